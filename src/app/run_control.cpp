@@ -1,0 +1,121 @@
+#include "app/run_control.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "front/split.h"
+#include "model/failure.h"
+#include "model/text.h"
+
+namespace rovan {
+namespace {
+
+constexpr std::string_view kSourceExtension = ".rvn";
+
+void print_banner(Run& run) {
+  run.print("ROVAN  v" + std::string(kVersion) +
+            ".      The rovan team (Soft Core Tools Unit) 2026");
+  run.print();
+  run.print("The assembler for ROVAN Sequentor");
+  run.print();
+}
+
+void print_usage(Run& run) {
+  run.print("  Program usage....");
+  run.print();
+  run.print("  rovan <filename>[.rvn]");
+  run.print();
+  run.print("    where");
+  run.print();
+  run.print("      <filename> should be 8 alpha-numerical characters or less.");
+  run.print("      [.rvn] file extention is optional on command line but must");
+  run.print("      be used to specify the file type.");
+}
+
+/// Deletes what an earlier run left; a file that is not there is simply passed over.
+void clean_up(Run& run) {
+  run.file_kind = FileKind::cleanup;
+  const std::string stale_files[] = {
+      "pass1.dat",    "pass2.dat",  "pass3.dat",  "pass4.dat",  "pass5.dat",
+      "constant.txt", "labels.txt", run.log_name, run.coe_name, run.fmt_name,
+      run.hex_name,   run.dec_name, run.vhd_name,
+  };
+  for (const std::string& name : stale_files) {
+    try {
+      delete_file(name);
+    } catch (const Failure& failure) {
+      if (failure.number() != kFileNotFound)
+        throw;
+    }
+  }
+}
+
+/// The passes in their order; a checking pass that found an error ends the run after it.
+int assemble(Run& run) {
+  split_source(run);
+  return end_run(run);
+}
+
+}  // namespace
+
+std::string argument_text(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1)
+      text.push_back(' ');
+    text.append(argv[i]);
+  }
+  return text;
+}
+
+void name_files(Run& run, std::string_view argument_text) {
+  run.source_name = to_lower(argument_text);
+  if (!run.source_name.ends_with(kSourceExtension))
+    run.source_name.append(kSourceExtension);
+  run.base_name = run.source_name.substr(0, run.source_name.size() - kSourceExtension.size());
+  run.log_name = run.base_name + ".log";
+  run.coe_name = run.base_name + ".coe";
+  run.vhd_name = run.base_name + ".vhd";
+  run.fmt_name = run.base_name + ".fmt";
+  run.hex_name = run.base_name + ".hex";
+  run.dec_name = run.base_name + ".dec";
+}
+
+int end_run(Run& run) {
+  if (run.error_flag) {
+    run.print();
+    run.print("Please correct and try again.");
+  }
+  run.print();
+  run.print("ROVAN complete.");
+  run.print();
+  run.console.flush();
+  return run.error_flag ? kExitSourceErrors : kExitSuccess;
+}
+
+int run_assembler(std::string_view argument_text, std::ostream& console) {
+  Run run(console);
+  print_banner(run);
+  argument_text.remove_prefix(std::min(argument_text.find_first_not_of(' '), argument_text.size()));
+  try {
+    if (argument_text.empty()) {
+      print_usage(run);
+      end_run(run);
+      return kExitFailure;
+    }
+    name_files(run, argument_text);
+    run.file_kind = FileKind::rvn;
+    run.source = std::make_unique<InputFile>(run.source_name);
+    clean_up(run);
+    return assemble(run);
+  } catch (const Failure& failure) {
+    return trap(run, failure.number());
+  } catch (const std::length_error&) {
+    return trap(run, kOutOfStringSpace);
+  } catch (const std::bad_alloc&) {
+    return trap(run, kOutOfMemory);
+  }
+}
+
+}  // namespace rovan

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "model/run.h"
+
+namespace rovan {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitSourceErrors = 1;
+inline constexpr int kExitFailure = 2;
+
+/// The program's arguments joined by single blanks; blanks inside and at the end are kept.
+std::string argument_text(int argc, const char* const* argv);
+
+/// One whole assembler run in the current directory; leading blanks of the argument text do not
+/// count. Returns the exit status.
+int run_assembler(std::string_view argument_text, std::ostream& console);
+
+/// Forms the source name, the base name and the six output names from the argument text.
+void name_files(Run& run, std::string_view argument_text);
+
+/// The common ending: prints the closing lines and gives the exit status that the flag calls for.
+int end_run(Run& run);
+
+/// Ends a run on a fatal failure: prints what its number calls for and gives the exit status.
+int trap(Run& run, int failure_number);
+
+}  // namespace rovan

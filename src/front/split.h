@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "model/record.h"
+#include "model/run.h"
+
+namespace rovan {
+
+/// Splits one non-empty source line into label, instruction, operands and comment.
+Record split_line(std::string_view line);
+
+/// Pass 1: echoes every non-empty source line and writes one record per line to pass1.dat.
+void split_source(Run& run);
+
+}  // namespace rovan

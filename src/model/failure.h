@@ -1,0 +1,32 @@
+#pragma once
+
+#include <exception>
+
+namespace rovan {
+
+/// Failure numbers: fixed, because the unexpected-failure report prints them.
+inline constexpr int kBadTextOperation = 5;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kOutOfLimits = 9;
+inline constexpr int kOutOfStringSpace = 14;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kReadPastEnd = 62;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathAccessError = 75;
+inline constexpr int kPathNotFound = 76;
+
+/// A fatal failure. Thrown where it happens, caught only by the trap of run control.
+class Failure : public std::exception {
+ public:
+  explicit Failure(int number) : number_(number) {}
+  int number() const { return number_; }
+  const char* what() const noexcept override { return "rovan fatal failure"; }
+
+ private:
+  int number_;
+};
+
+}  // namespace rovan

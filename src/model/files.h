@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rovan {
+
+/// What the program was doing when the operating system refused, which decides the failure number.
+enum class FileAccess { read, write, remove };
+
+/// The one place where an operating-system error becomes a failure number.
+int failure_from_errno(int error, FileAccess access);
+
+/// The longest line the assembler collects; beyond it the text storage counts as exhausted.
+inline constexpr std::size_t kTextCapacity = 16 * 1024 * 1024;
+
+/// A file read byte by byte through its own buffer. A byte 26 ends it as the physical end does.
+class InputFile {
+ public:
+  /// Opens an existing file; throws Failure when it cannot.
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  /// True when no byte is left before the physical end or the next byte 26.
+  bool at_end();
+  /// Reads one byte; reading at the end is failure 62.
+  char read_byte();
+  /// The byte read_byte would give, left unread; only valid when not at the end.
+  char peek_byte() { return buffer_[position_]; }
+
+ private:
+  bool fill();
+
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t length_ = 0;
+  bool eof_ = false;
+};
+
+/// A file created empty (replacing an older one) and written line by line with CR LF ends.
+class OutputFile {
+ public:
+  /// Creates the file; throws Failure when it cannot.
+  explicit OutputFile(const std::string& path);
+  /// Flushes what was written; a failure here can no longer be reported.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void write_line(std::string_view text);
+  /// Flushes and closes, throwing Failure when the data could not be stored.
+  void close();
+
+ private:
+  void write_bytes(std::string_view bytes);
+  void flush();
+
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+/// Returns the next line: up to a CR or LF (dropped), or up to the end of the file.
+std::string read_text_line(InputFile& file);
+
+/// Deletes a file; a missing file is failure 53, any other refusal its own number.
+void delete_file(const std::string& path);
+
+}  // namespace rovan

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "model/files.h"
+
+namespace rovan {
+
+/// One source line as it travels through the pass files.
+struct Record {
+  std::string label;
+  std::string instruction;
+  std::string operand1;
+  std::string operand2;
+  std::string comment;
+  std::string address;
+  std::string op1_value;
+  std::string op2_value;
+  std::string formatted;
+  std::string logformat;
+};
+
+enum class Field {
+  label,
+  instruction,
+  operand1,
+  operand2,
+  comment,
+  address,
+  op1_value,
+  op2_value,
+  formatted,
+  logformat,
+};
+
+/// The five pass files; each has a fixed name and a fixed field order.
+enum class PassFile { pass1, pass2, pass3, pass4, pass5 };
+
+const char* pass_file_name(PassFile file);
+std::span<const Field> record_layout(PassFile file);
+
+/// The 12-character tag that stands before a field's value.
+const char* field_tag(Field field);
+
+/// Writes the fields of the file's layout, each as its tag and value on one line.
+void write_record(OutputFile& out, const Record& record, PassFile file);
+
+/// Reads the fields of the file's layout; fields outside it are left empty.
+Record read_record(InputFile& in, PassFile file);
+
+}  // namespace rovan

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "model/files.h"
+#include "model/tables.h"
+
+namespace rovan {
+
+inline constexpr std::string_view kVersion = "1.10";
+
+/// Which kind of file the run is opening or deleting; the trap words a missing file by it.
+enum class FileKind { none, rvn, cleanup, coe, vhd };
+
+/// Everything one run knows. Each pass takes it by reference; nothing else links the passes.
+struct Run {
+  explicit Run(std::ostream& out) : console(out) {}
+
+  /// Prints one console line.
+  void print(std::string_view line = {}) { console << line << '\n'; }
+  /// Prints a pass heading framed by empty lines.
+  void print_heading(std::string_view heading) {
+    print();
+    print(heading);
+    print();
+  }
+
+  std::ostream& console;
+
+  std::string source_name;
+  std::string base_name;
+  std::string log_name;
+  std::string coe_name;
+  std::string vhd_name;
+  std::string fmt_name;
+  std::string hex_name;
+  std::string dec_name;
+
+  FileKind file_kind = FileKind::none;
+  bool error_flag = false;
+
+  RegisterTable registers;
+  ConstantTable constants;
+  LabelTable labels;
+  MemoryImage memory;
+
+  /// Opened at start-up so a missing source leaves an earlier run's files alone; pass 1 reads it.
+  std::unique_ptr<InputFile> source;
+
+  /// Left by pass 5 for the layout of the log.
+  std::size_t label_width = 0;
+  std::size_t formatted_width = 0;
+  std::size_t logformat_width = 0;
+};
+
+}  // namespace rovan

@@ -1,0 +1,155 @@
+#include "model/text.h"
+
+#include <cstdint>
+
+namespace rovan {
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string hex_digits(std::uint64_t value, std::size_t width) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigitTable[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  if (digits.size() < width)
+    digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+}  // namespace
+
+std::string to_upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string to_lower(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+std::string trim_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back()))
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string number_text(long long value) {
+  return " " + std::to_string(value) + " ";
+}
+
+int digit_value(char c) {
+  const auto position = kDigitTable.find(c);
+  return position == std::string_view::npos ? -1 : static_cast<int>(position);
+}
+
+bool is_hex_like(std::string_view text) {
+  const std::string upper = to_upper(text);
+  return upper.size() == 2 && digit_value(upper[0]) >= 0 && digit_value(upper[1]) >= 0;
+}
+
+std::string rebuild_statement(std::string_view label, std::string_view instruction,
+                              std::string_view operand1, std::string_view operand2,
+                              std::string_view comment) {
+  std::string line;
+  if (!label.empty()) {
+    line.append(label);
+    line.append(": ");
+  }
+  line.append(instruction);
+  if (!operand1.empty()) {
+    line.append(" ");
+    line.append(operand1);
+  }
+  if (!operand2.empty()) {
+    line.append(", ");
+    line.append(operand2);
+  }
+  line.append(comment);
+  return line;
+}
+
+bool is_valid_name(std::string_view name, std::ostream& console) {
+  if (name.find_first_not_of(kNameCharacters) == std::string_view::npos)
+    return true;
+  console << "\n"
+          << "ERROR - Invalid label or name: " << name << "\n"
+          << "        Valid characters are \n"
+          << "        'a' to 'z', 'A' to 'Z', '0' to '9', and underscore.\n"
+          << "        Labels are case sensitive and must not contain spaces.\n";
+  return false;
+}
+
+bool check_address(std::string_view text, std::ostream& console) {
+  if (text.size() != 2) {
+    console << "\nERROR - Address is not 2-digits: " << text << "\n";
+    return false;
+  }
+  if (!is_hex_like(text)) {
+    console << "\nERROR - Address is not valid: " << text << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool check_constant_value(std::string& text, std::ostream& console) {
+  text = to_upper(text);
+  if (text.size() != 2) {
+    console << "\nERROR - Constant value '" << text << "' is not 2-digits.\n";
+    return false;
+  }
+  if (!is_hex_like(text)) {
+    console << "\nERROR - Constant value '" << text << "' is not valid.\n";
+    return false;
+  }
+  return true;
+}
+
+std::string hex2(int value) {
+  return hex_digits(static_cast<std::uint64_t>(value), 2);
+}
+
+int hex_value(std::string_view text) {
+  int value = 0;
+  for (char c : text)
+    value = value * 16 + digit_value(c);
+  return value;
+}
+
+std::string hex_to_binary(std::string_view hex) {
+  static constexpr std::string_view kNibbles =
+      "0000000100100011010001010110011110001001101010111100110111101111";
+  std::string binary;
+  for (char c : hex) {
+    const int value = digit_value(c);
+    binary.append(value < 0 ? "0000" : kNibbles.substr(static_cast<std::size_t>(value) * 4, 4));
+  }
+  return binary;
+}
+
+std::string binary_to_hex4(std::string_view binary) {
+  std::uint64_t sum = 0;
+  std::uint64_t weight = 1;
+  for (auto it = binary.rbegin(); it != binary.rend(); ++it) {
+    if (*it == '1')
+      sum += weight;
+    weight *= 2;
+  }
+  return hex_digits(sum, 4);
+}
+
+}  // namespace rovan

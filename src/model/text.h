@@ -1,0 +1,56 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace rovan {
+
+inline constexpr std::string_view kDigitTable = "0123456789ABCDEF";
+inline constexpr std::string_view kNameCharacters =
+    "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+/// Letters a to z become A to Z; every other byte stays.
+std::string to_upper(std::string_view text);
+/// Letters A to Z become a to z; every other byte stays.
+std::string to_lower(std::string_view text);
+
+/// The text without leading and trailing blanks and tabs; other control characters stay.
+std::string trim_blanks(std::string_view text);
+
+/// An integer as the console and the files show it: a blank, the digits, a blank.
+std::string number_text(long long value);
+
+/// The position of an upper-case hexadecimal digit in the digit table, or -1.
+int digit_value(char c);
+
+/// Two characters that, upper-cased, are both hexadecimal digits: such a name reads as a number.
+bool is_hex_like(std::string_view text);
+
+/// One statement as a display line: "label: INSTR op1, op2;comment".
+std::string rebuild_statement(std::string_view label, std::string_view instruction,
+                              std::string_view operand1, std::string_view operand2,
+                              std::string_view comment);
+
+/// Checks a label or name; prints its five-line report and gives false at the first bad character.
+bool is_valid_name(std::string_view name, std::ostream& console);
+
+/// Checks a two-digit address (either case); prints the first two lines of a report when invalid.
+bool check_address(std::string_view text, std::ostream& console);
+
+/// Upper-cases the text in place, then checks it as a two-digit constant value.
+bool check_constant_value(std::string& text, std::ostream& console);
+
+/// 0 to 255 as two upper-case hexadecimal digits.
+std::string hex2(int value);
+
+/// The value of a text of upper-case hexadecimal digits; the empty text gives 0.
+int hex_value(std::string_view text);
+
+/// Four binary characters per hexadecimal digit, most significant first.
+std::string hex_to_binary(std::string_view hex);
+
+/// A binary text ("1" set, anything else clear) as at least four upper-case hexadecimal digits.
+std::string binary_to_hex4(std::string_view binary);
+
+}  // namespace rovan

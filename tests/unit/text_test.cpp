@@ -1,0 +1,141 @@
+#include "model/text.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace rovan {
+namespace {
+
+TEST(TrimBlanks, RemovesBlanksAndTabsOnlyAtBothEnds) {
+  EXPECT_EQ("a b", trim_blanks(" \t a b\t  "));
+  EXPECT_EQ("", trim_blanks(" \t \t"));
+  EXPECT_EQ("\ra\f", trim_blanks(" \ra\f "));
+  EXPECT_EQ("", trim_blanks(""));
+}
+
+TEST(CaseChange, TouchesOnlyAsciiLetters) {
+  EXPECT_EQ("ABC_19\xe4", to_upper("aBc_19\xe4"));
+  EXPECT_EQ("work/prog.rvn", to_lower("WORK/Prog.RVN"));
+}
+
+TEST(NumberText, FramesTheDigitsWithBlanks) {
+  EXPECT_EQ(" 62 ", number_text(62));
+  EXPECT_EQ(" 0 ", number_text(0));
+  EXPECT_EQ(" 65535 ", number_text(65535));
+}
+
+TEST(RebuildStatement, JoinsTheFieldsAsWritten) {
+  struct Case {
+    const char* label;
+    const char* instruction;
+    const char* operand1;
+    const char* operand2;
+    const char* comment;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"loop", "LOAD", "s0", "05", ";start", "loop: LOAD s0, 05;start"},
+      {"", "JUMP", "NZ", "loop", "", "JUMP NZ, loop"},
+      {"", "SR0", "", "s1", "", "SR0, s1"},
+      {"start", "", "", "", "", "start: "},
+      {"", "", "", "", "; only", "; only"},
+      {"", "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.line, rebuild_statement(c.label, c.instruction, c.operand1, c.operand2, c.comment));
+  }
+}
+
+TEST(IsValidName, ReportsOnceAndShowsTheWholeName) {
+  std::ostringstream console;
+  EXPECT_TRUE(is_valid_name("", console));
+  EXPECT_TRUE(is_valid_name("_9loop", console));
+  EXPECT_TRUE(is_valid_name("0123", console));
+  EXPECT_EQ("", console.str());
+
+  EXPECT_FALSE(is_valid_name("bad name-x", console));
+  EXPECT_EQ(
+      "\n"
+      "ERROR - Invalid label or name: bad name-x\n"
+      "        Valid characters are \n"
+      "        'a' to 'z', 'A' to 'Z', '0' to '9', and underscore.\n"
+      "        Labels are case sensitive and must not contain spaces.\n",
+      console.str());
+}
+
+TEST(CheckAddress, AcceptsEitherCaseAndLeavesTheTextAlone) {
+  struct Case {
+    const char* text;
+    bool valid;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"3f", true, ""},
+      {"FF", true, ""},
+      {"", false, "\nERROR - Address is not 2-digits: \n"},
+      {"100", false, "\nERROR - Address is not 2-digits: 100\n"},
+      {"3g", false, "\nERROR - Address is not valid: 3g\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream console;
+    EXPECT_EQ(c.valid, check_address(c.text, console)) << c.text;
+    EXPECT_EQ(c.report, console.str()) << c.text;
+  }
+}
+
+TEST(CheckConstantValue, UpperCasesInPlaceWhateverTheOutcome) {
+  struct Case {
+    const char* text;
+    const char* after;
+    bool valid;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"3f", "3F", true, ""},
+      {"3g", "3G", false, "\nERROR - Constant value '3G' is not valid.\n"},
+      {"5", "5", false, "\nERROR - Constant value '5' is not 2-digits.\n"},
+      {"abc", "ABC", false, "\nERROR - Constant value 'ABC' is not 2-digits.\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream console;
+    std::string text = c.text;
+    EXPECT_EQ(c.valid, check_constant_value(text, console)) << c.text;
+    EXPECT_EQ(c.after, text);
+    EXPECT_EQ(c.report, console.str()) << c.text;
+  }
+}
+
+TEST(HexLike, IsTwoHexDigitsInEitherCase) {
+  EXPECT_TRUE(is_hex_like("ab"));
+  EXPECT_TRUE(is_hex_like("0f"));
+  EXPECT_TRUE(is_hex_like("AB"));
+  EXPECT_FALSE(is_hex_like("ag"));
+  EXPECT_FALSE(is_hex_like("abc"));
+  EXPECT_FALSE(is_hex_like("a"));
+}
+
+TEST(Conversions, MatchTheirTables) {
+  EXPECT_EQ("00", hex2(0));
+  EXPECT_EQ("0A", hex2(10));
+  EXPECT_EQ("FF", hex2(255));
+  EXPECT_EQ(255, hex_value("FF"));
+  EXPECT_EQ(10, hex_value("0A"));
+  EXPECT_EQ(7, hex_value("7"));
+  EXPECT_EQ(0, hex_value(""));
+  EXPECT_EQ("00111111", hex_to_binary("3F"));
+  EXPECT_EQ("0000", hex_to_binary("0"));
+  EXPECT_EQ("1010", hex_to_binary("A"));
+  EXPECT_EQ("FFFF", binary_to_hex4("1111111111111111"));
+  EXPECT_EQ("0000", binary_to_hex4("0000000000000000"));
+  EXPECT_EQ("0000", binary_to_hex4(""));
+  EXPECT_EQ("0005", binary_to_hex4("1x1"));
+  EXPECT_EQ("10000", binary_to_hex4("10000000000000000"));
+  for (int value = 0; value < 256; ++value) {
+    EXPECT_EQ(value, hex_value(hex2(value)));
+    EXPECT_EQ(hex2(value), binary_to_hex4(hex_to_binary(hex2(value))).substr(2));
+  }
+}
+
+}  // namespace
+}  // namespace rovan
