@@ -7,6 +7,8 @@
 //   status     the expected exit status; 0 when absent
 //   expected/  files that must exist afterwards with exactly these bytes
 //   gone       paths of in/, one a line, that the run must delete
+//   unchecked  paths, one a line, that the run must write but whose bytes this case leaves to
+//              other cases (a report case need not restate every pass file)
 // Every other file of in/ must be left as it was, and the run must write nothing else.
 
 #include <gtest/gtest.h>
@@ -76,6 +78,7 @@ TEST_P(GoldenCase, MatchesByteForByte) {
   const auto inputs = files_below(dir / "in");
   const auto expected = files_below(dir / "expected");
   const auto gone = lines_of(optional_text(dir / "gone", ""));
+  const auto unchecked = lines_of(optional_text(dir / "unchecked", ""));
   const std::string argument = optional_text(dir / "args", "prog");
   const int expected_status = std::stoi(optional_text(dir / "status", "0"));
 
@@ -109,7 +112,7 @@ TEST_P(GoldenCase, MatchesByteForByte) {
     }
   }
   for (const auto& [name, bytes] : actual) {
-    EXPECT_TRUE(expected.count(name) != 0 || inputs.count(name) != 0)
+    EXPECT_TRUE(expected.count(name) != 0 || inputs.count(name) != 0 || unchecked.count(name) != 0)
         << name << " was written but is not expected";
   }
 }
