@@ -1,0 +1,97 @@
+#include "codegen/format.h"
+
+#include <algorithm>
+
+#include "model/record.h"
+
+namespace rovan {
+namespace {
+
+/// Blanks that fill `text_length` up to `width`; a longer text gets none instead of wrapping round.
+std::size_t fill(std::size_t width, std::size_t text_length) {
+  return width > text_length ? width - text_length : 0;
+}
+
+std::string formatted_statement(const Record& record) {
+  std::string text = record.instruction;
+  if (!record.operand1.empty())
+    text += " " + record.operand1;
+  if (!record.operand2.empty())
+    text += ", " + record.operand2;
+  return text;
+}
+
+/// The statement with the value of each operand in brackets wherever the text does not show it.
+/// The comparison does not care whether the text is empty.
+std::string logformat_statement(const Record& record) {
+  std::string text = record.instruction;
+  if (!record.operand1.empty())
+    text += " " + record.operand1;
+  if (record.operand1 != record.op1_value)
+    text += "[" + record.op1_value + "]";
+  if (!record.operand2.empty())
+    text += ", " + record.operand2;
+  if (record.operand2 != record.op2_value)
+    text += "[" + record.op2_value + "]";
+  return text;
+}
+
+void write_display_forms(Run& run) {
+  InputFile in(pass_file_name(PassFile::pass4));
+  OutputFile out(pass_file_name(PassFile::pass5));
+  do {
+    Record record = read_record(in, PassFile::pass4);
+    record.formatted = formatted_statement(record);
+    run.formatted_width = std::max(run.formatted_width, record.formatted.size());
+    record.logformat = logformat_statement(record);
+    run.logformat_width = std::max(run.logformat_width, record.logformat.size());
+    write_record(out, record, PassFile::pass5);
+  } while (!in.at_end());
+  out.close();
+}
+
+void write_fmt_file(const Run& run) {
+  InputFile in(pass_file_name(PassFile::pass5));
+  OutputFile out(run.fmt_name);
+  do {
+    const Record record = read_record(in, PassFile::pass5);
+    out.write_line(aligned_columns(record.label, run.label_width, record.formatted,
+                                   run.formatted_width, record.comment));
+  } while (!in.at_end());
+  out.close();
+}
+
+}  // namespace
+
+std::string aligned_columns(std::string_view label, std::size_t label_width,
+                            std::string_view statement, std::size_t statement_width,
+                            std::string_view comment) {
+  std::string line;
+  if (label.empty()) {
+    line.assign(label_width + 2, ' ');
+  } else {
+    line.assign(fill(label_width, label.size()), ' ');
+    line.append(label);
+    line.append(": ");
+  }
+  line.append(statement);
+  if (comment.empty())
+    return line;
+  if (!statement.empty())
+    line.append(fill(statement_width, statement.size()) + 1, ' ');
+  line.append(comment);
+  return line;
+}
+
+void write_formatted_source(Run& run) {
+  run.print_heading("PASS 5 - Writing reformatted RVN file to <rvn_name>.fmt");
+  run.formatted_width = 0;
+  run.logformat_width = 0;
+  run.label_width = 0;
+  for (const NamedValue& entry : run.labels.entries)
+    run.label_width = std::max(run.label_width, entry.name.size());
+  write_display_forms(run);
+  write_fmt_file(run);
+}
+
+}  // namespace rovan
