@@ -21,8 +21,9 @@ void replace_name(std::string& line, const std::string& base_name) {
     line.replace(at, kNameMarker.size(), base_name);
 }
 
-/// The block number a placeholder names. Only upper-case hexadecimal digits may reach
-/// hex_value, which would turn anything else into a wrong block without a word of warning.
+/// The block number a placeholder names. A name that does not end in upper-case hexadecimal
+/// digits names no block of the image, like 10 and above; hex_value would quietly turn it into
+/// some block, and the ROM would hold the wrong words.
 int block_number(std::string_view placeholder_name) {
   const std::size_t kept = std::min<std::size_t>(placeholder_name.size(), 2);
   const std::string_view digits = placeholder_name.substr(placeholder_name.size() - kept);
