@@ -1,0 +1,24 @@
+#include "emit/dumps.h"
+
+#include "model/text.h"
+
+namespace rovan {
+
+void write_word_lists(Run& run) {
+  run.print();
+  run.print("PASS 9 - Writing memory definition files");
+  run.print("'" + run.hex_name + "' and '" + run.dec_name + "'.");
+  run.print();
+
+  OutputFile hex(run.hex_name);
+  OutputFile dec(run.dec_name);
+  for (int address = 0; address < kMemorySize; ++address) {
+    const std::string& word = word_at(run.memory, address);
+    hex.write_line(word);
+    dec.write_line(number_text(hex_value(word)));
+  }
+  hex.close();
+  dec.close();
+}
+
+}  // namespace rovan

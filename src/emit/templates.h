@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/run.h"
+
+namespace rovan {
+
+/// Pass 7: copies "ROM_form.coe" with the base name filled in, then the 256 words in 16 lines.
+void write_coefficient_file(Run& run);
+
+/// Pass 8: copies "ROM_form.vhd" after its begin marker, pouring one memory block per line.
+void write_vhdl_file(Run& run);
+
+}  // namespace rovan

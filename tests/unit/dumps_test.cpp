@@ -1,0 +1,64 @@
+#include "emit/dumps.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "support/scratch.h"
+
+namespace rovan {
+namespace {
+
+using testing::read_file;
+using testing::ScratchDir;
+
+TEST(WordLists, OneLinePerAddressInHexAndInFramedDecimal) {
+  ScratchDir scratch;
+  std::ostringstream console;
+  rovan::Run run(console);
+  run.hex_name = "prog.hex";
+  run.dec_name = "prog.dec";
+  store_word(run.memory, 0x00, "00FF");
+  store_word(run.memory, 0x01, "0100");
+  store_word(run.memory, 0x02, "FFFF");
+  store_word(run.memory, 0x03, "9A7C");
+  store_word(run.memory, 0x11, "1234");
+
+  write_word_lists(run);
+
+  EXPECT_EQ("\nPASS 9 - Writing memory definition files\n'prog.hex' and 'prog.dec'.\n\n",
+            console.str());
+  std::string hex = "00FF\r\n0100\r\nFFFF\r\n9A7C\r\n";
+  std::string dec = " 255 \r\n 256 \r\n 65535 \r\n 39548 \r\n";
+  for (int address = 4; address < 256; ++address) {
+    hex += address == 0x11 ? "1234\r\n" : "0000\r\n";
+    dec += address == 0x11 ? " 4660 \r\n" : " 0 \r\n";
+  }
+  EXPECT_EQ(hex, read_file("prog.hex"));
+  EXPECT_EQ(dec, read_file("prog.dec"));
+}
+
+TEST(WordLists, ReplaceOlderFiles) {
+  ScratchDir scratch;
+  testing::write_file("prog.hex", std::string(5000, 'x'));
+  testing::write_file("prog.dec", std::string(5000, 'x'));
+  std::ostringstream console;
+  rovan::Run run(console);
+  run.hex_name = "prog.hex";
+  run.dec_name = "prog.dec";
+
+  write_word_lists(run);
+
+  std::string hex;
+  std::string dec;
+  for (int address = 0; address < 256; ++address) {
+    hex += "0000\r\n";
+    dec += " 0 \r\n";
+  }
+  EXPECT_EQ(hex, read_file("prog.hex"));
+  EXPECT_EQ(dec, read_file("prog.dec"));
+}
+
+}  // namespace
+}  // namespace rovan
