@@ -4,9 +4,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "front/check.h"
 #include "front/split.h"
 #include "model/failure.h"
 #include "model/text.h"
+#include "resolve/addresses.h"
+#include "resolve/operands.h"
 
 namespace rovan {
 namespace {
@@ -54,6 +57,15 @@ void clean_up(Run& run) {
 /// The passes in their order; a checking pass that found an error ends the run after it.
 int assemble(Run& run) {
   split_source(run);
+  check_statements(run);
+  if (run.error_flag)
+    return end_run(run);
+  assign_addresses(run);
+  if (run.error_flag)
+    return end_run(run);
+  resolve_operands(run);
+  if (run.error_flag)
+    return end_run(run);
   return end_run(run);
 }
 

@@ -1,0 +1,256 @@
+#include "front/check.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "model/record.h"
+#include "model/text.h"
+
+namespace rovan {
+namespace {
+
+constexpr std::string_view kFlagTestAdvice = "        Valid flag tests are 'Z', 'NZ', 'C' and 'NC.";
+
+/// A source error: an empty line, the ERROR line and its advice lines; the pass stops after the
+/// statement.
+void report(Run& run, std::initializer_list<std::string_view> lines) {
+  run.print();
+  for (std::string_view line : lines)
+    run.print(line);
+  run.error_flag = true;
+}
+
+/// The check routines print their own first lines; only the flag and the advice are ours.
+void fail_check(Run& run, std::string_view advice = {}) {
+  if (!advice.empty())
+    run.print(advice);
+  run.error_flag = true;
+}
+
+bool is_flag_test(std::string_view text) {
+  return text == "Z" || text == "NZ" || text == "C" || text == "NC";
+}
+
+bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words) {
+  for (std::string_view word : words) {
+    if (text == word)
+      return true;
+  }
+  return false;
+}
+
+/// True for s0 to sF in either case: such a new name would hide a register behind another.
+bool is_default_register_name(std::string_view name) {
+  const std::string upper = to_upper(name);
+  return upper.size() == 2 && upper[0] == 'S' && digit_value(upper[1]) >= 0;
+}
+
+void check_label(Run& run, const std::string& label) {
+  if (!is_valid_name(label, run.console))
+    fail_check(run);
+  if (is_hex_like(label)) {
+    report(run, {"ERROR - Inappropriate label: " + label,
+                 "        Label supplied can be confused with a 2-digit",
+                 "        absolute hexadecimal address."});
+  }
+}
+
+void check_jump(Run& run, Record& r) {
+  if (!r.operand2.empty()) {
+    r.operand1 = to_upper(r.operand1);
+    if (!is_flag_test(r.operand1))
+      report(run, {"ERROR - Invalid first operand: " + r.operand1, kFlagTestAdvice});
+    return;
+  }
+  if (r.operand1.empty())
+    report(run, {"ERROR - No operand(s) specified for " + r.instruction + " instruction."});
+}
+
+void check_return(Run& run, Record& r) {
+  if (!r.operand2.empty())
+    report(run, {"ERROR - Too many Operands for RETURN instruction."});
+  if (r.operand1.empty())
+    return;
+  r.operand1 = to_upper(r.operand1);
+  if (!is_flag_test(r.operand1))
+    report(run, {"ERROR - Invalid operand: " + r.operand1, kFlagTestAdvice});
+}
+
+void check_two_operands(Run& run, const Record& r) {
+  if (r.operand1.empty())
+    report(run, {"ERROR - No operands specified for " + r.instruction + " instruction."});
+  if (r.operand2.empty() && !run.error_flag)
+    report(run, {"ERROR - No second operand specified for " + r.instruction + " instruction."});
+}
+
+void check_shift(Run& run, const Record& r) {
+  if (!r.operand2.empty())
+    report(run, {"ERROR - Too many Operands for " + r.instruction + " instruction."});
+  if (r.operand1.empty())
+    report(run, {"ERROR - No operand specified for " + r.instruction + " instruction."});
+}
+
+void check_returni(Run& run, Record& r) {
+  if (!r.operand2.empty())
+    report(run, {"ERROR - Too many Operands for RETURNI instruction."});
+  r.operand1 = to_upper(r.operand1);
+  if (!run.error_flag && !is_one_of(r.operand1, {"ENABLE", "DISABLE"})) {
+    report(run, {"ERROR - Invalid operand: " + r.operand1,
+                 "        Valid operands for RETURNI are 'ENABLE' and 'DISABLE'."});
+  }
+}
+
+void check_interrupt_switch(Run& run, Record& r) {
+  // One text serves ENABLE and DISABLE alike.
+  if (!r.operand2.empty())
+    report(run, {"ERROR - Too many Operands for ENABLE instruction."});
+  r.operand1 = to_upper(r.operand1);
+  if (!run.error_flag && r.operand1 != "INTERRUPT") {
+    report(run,
+           {"ERROR - Invalid operand: " + r.operand1, "        Valid operand is 'INTERRUPT'."});
+  }
+}
+
+void check_address_directive(Run& run, Record& r) {
+  if (!r.operand2.empty())
+    report(run, {"ERROR - Too many Operands for ADDRESS directive."});
+  if (r.operand1.empty()) {
+    report(run, {"ERROR - Missing operand for ADDRESS directive.",
+                 "        Hexadecimal address in range '00' to 'FF' required."});
+    return;
+  }
+  if (!check_address(r.operand1, run.console)) {
+    fail_check(run, "        2-digit hexadecimal address in range '00' to 'FF' required.");
+    return;
+  }
+  r.operand1 = to_upper(r.operand1);
+}
+
+void store_constant_directive(Run& run, const Record& r) {
+  const std::size_t count = run.constants.entries.size();
+  if (count >= kConstantCapacity) {
+    report(run, {"ERROR - RVN file contains too many constant labels.",
+                 "        Assembler supports a maximum of " +
+                     number_text(static_cast<long long>(kConstantCapacity)) + " constant labels."});
+    return;
+  }
+  if (!find_constant(run.constants, r.operand1, count).empty()) {
+    report(run, {"ERROR - Duplicate constant label specified: " + r.operand1,
+                 "        All constant labels must be unique."});
+    return;
+  }
+  store_constant(run.constants, r.operand1, r.operand2);
+}
+
+void check_constant_directive(Run& run, Record& r) {
+  if (r.operand1.empty()) {
+    report(run, {"ERROR - No operands specified for CONSTANT directive."});
+    return;
+  }
+  if (!is_valid_name(r.operand1, run.console)) {
+    fail_check(run);
+  } else if (is_hex_like(r.operand1)) {
+    report(run,
+           {"ERROR - Inappropriate constant label: " + r.operand1,
+            "        Label supplied can be confused with a 2-digit", "        hexadecimal value."});
+  }
+  if (r.operand2.empty()) {
+    report(run, {"ERROR - Missing second operand for CONSTANT directive."});
+  } else if (!check_constant_value(r.operand2, run.console)) {
+    fail_check(run, "        2-digit hexadecimal constant in range '00' to 'FF' required.");
+  }
+  if (!run.error_flag)
+    store_constant_directive(run, r);
+}
+
+void check_namereg(Run& run, const Record& r) {
+  if (r.operand1.empty()) {
+    report(run, {"ERROR - No operands specified for NAMEREG directive."});
+    return;
+  }
+  if (r.operand2.empty()) {
+    report(run, {"ERROR - Missing second operand for NAMEREG directive."});
+    return;
+  }
+  if (!is_valid_name(r.operand2, run.console)) {
+    fail_check(run);
+    return;
+  }
+  if (is_hex_like(r.operand2)) {
+    report(run,
+           {"ERROR - Inappropriate register name: " + r.operand2,
+            "        Name supplied can be confused with a 2-digit", "        hexadecimal value."});
+  }
+  if (is_default_register_name(r.operand2)) {
+    report(run, {"ERROR - Inappropriate register name: " + r.operand2,
+                 "        Name supplied is the same as a default register name",
+                 "        in the range 's0' to 'sF'.", "        A more unique name is required."});
+  }
+}
+
+void check_by_mnemonic(Run& run, Record& r) {
+  const std::string& m = r.instruction;
+  if (m.empty())
+    return;
+  if (is_one_of(m, {"JUMP", "CALL"}))
+    return check_jump(run, r);
+  if (m == "RETURN")
+    return check_return(run, r);
+  if (is_one_of(m, {"LOAD", "AND", "OR", "XOR", "ADD", "ADDCY", "SUB", "SUBCY", "INPUT", "OUTPUT"}))
+    return check_two_operands(run, r);
+  if (is_one_of(m, {"SR0", "SR1", "SRX", "SRA", "RR", "SL0", "SL1", "SLX", "SLA", "RL"}))
+    return check_shift(run, r);
+  if (m == "RETURNI")
+    return check_returni(run, r);
+  if (is_one_of(m, {"ENABLE", "DISABLE"}))
+    return check_interrupt_switch(run, r);
+  if (m == "ADDRESS")
+    return check_address_directive(run, r);
+  if (m == "CONSTANT")
+    return check_constant_directive(run, r);
+  if (m == "NAMEREG")
+    return check_namereg(run, r);
+  report(run, {"ERROR - " + m + " is not a valid instruction."});
+}
+
+void write_constant_listing(const Run& run) {
+  OutputFile out("constant.txt");
+  if (run.constants.entries.empty()) {
+    out.write_line("No constant labels were specified in the RVN file.");
+    out.write_line("The assembler directive CONSTANT <label>,<value> can make programs much");
+    out.write_line("easier to read and develop.");
+    out.close();
+    return;
+  }
+  out.write_line("Table of constant values and their specified constant labels.");
+  out.write_line("");
+  for (const NamedValue& constant : run.constants.entries)
+    out.write_line(constant.value + "  " + constant.name);
+  out.close();
+}
+
+}  // namespace
+
+void check_statements(Run& run) {
+  run.print_heading("PASS 2 - Testing Instructions");
+  {
+    InputFile in(pass_file_name(PassFile::pass1));
+    OutputFile out(pass_file_name(PassFile::pass2));
+    run.error_flag = false;
+    run.constants.entries.clear();
+    do {
+      Record r = read_record(in, PassFile::pass1);
+      run.print(rebuild_statement(r.label, r.instruction, r.operand1, r.operand2, r.comment));
+      check_label(run, r.label);
+      r.instruction = to_upper(r.instruction);
+      check_by_mnemonic(run, r);
+      write_record(out, r, PassFile::pass2);
+    } while (!run.error_flag && !in.at_end());
+    out.close();
+  }
+  // Written also after an error, so the designer sees which constants were taken.
+  write_constant_listing(run);
+}
+
+}  // namespace rovan

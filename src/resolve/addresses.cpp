@@ -1,0 +1,140 @@
+#include "resolve/addresses.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "model/record.h"
+#include "model/text.h"
+
+namespace rovan {
+namespace {
+
+/// One past the last program word.
+constexpr int kAddressLimit = kMemorySize;
+
+void report(Run& run, std::initializer_list<std::string_view> lines) {
+  run.print();
+  for (std::string_view line : lines)
+    run.print(line);
+  run.error_flag = true;
+}
+
+void report_memory_exhausted(Run& run) {
+  report(run, {"ERROR - Program has exceeded available memory space of 256 instructions.",
+               "        Ensure that any ADDRESS directives are not preventing program fitting,",
+               "        or reduce the size of the RVN program.",
+               "        For large tasks, consider using multiple ROVAN macros to share the",
+               "        workload, or investigate block memory paging techniques.",
+               "        ROVAN-II in the Ostrel-II architectures supports programs upto",
+               "        1024 locations due to the larger block RAM."});
+}
+
+void report_backwards_skip(Run& run, const std::string& operand, int counter) {
+  report(run, {"ERROR - Use of ADDRESS " + operand + " directive has caused",
+               "        a backwards skip in the memory map.",
+               "        Current address at this point is " + hex2(counter)});
+}
+
+void report_too_many_labels(Run& run) {
+  report(run, {"ERROR - RVN file contains too many labels.",
+               "        Assembler supports a maximum of " +
+                   number_text(static_cast<long long>(kLabelCapacity)) + " labels."});
+}
+
+void report_duplicate_label(Run& run, const std::string& label) {
+  report(run,
+         {"ERROR - Duplicate label specified: " + label, "        All labels must be unique."});
+}
+
+/// Moves the counter past the line; an ADDRESS line takes its operand as its own address.
+void advance_counter(Run& run, Record& r, int& counter) {
+  if (r.instruction.empty() || r.instruction == "CONSTANT" || r.instruction == "NAMEREG")
+    return;
+  if (r.instruction != "ADDRESS") {
+    ++counter;
+    return;
+  }
+  r.address = r.operand1;
+  const int target = hex_value(r.operand1);
+  if (counter > target) {
+    report_backwards_skip(run, r.operand1, counter);
+    return;
+  }
+  counter = target;
+}
+
+void enter_label(Run& run, const Record& r) {
+  const auto& entries = run.labels.entries;
+  const std::size_t n = entries.size() + 1;
+  if (n > kLabelCapacity)
+    report_too_many_labels(run);
+  else
+    store_label(run.labels, r.label, r.address);
+  // The flag is tested after each comparison, so a line that already drew a report is compared
+  // with the first label only.
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (entries[i].name == r.label)
+      report_duplicate_label(run, r.label);
+    if (run.error_flag)
+      break;
+  }
+}
+
+void write_label_listing(const Run& run) {
+  OutputFile out("labels.txt");
+  if (run.labels.entries.empty()) {
+    for (std::string_view line : {
+             "No labels were specified in the RVN file.",
+             "The use of line labels can make programs much easier to read and develop.",
+             "Example.....",
+             "                    CALL delay50         ;call delay subroutine",
+             "                    .",
+             "                    .",
+             "                    .",
+             "           delay50: LOAD s03,32          ;Delay loop repeated 50 times",
+             "      inner_loop50: SUB s03,01",
+             "                    JUMP NZ, inner_loop50",
+             "                    RETURN",
+         })
+      out.write_line(line);
+    out.close();
+    return;
+  }
+  out.write_line("Table of addresses and their specified labels.");
+  out.write_line("");
+  for (const NamedValue& label : run.labels.entries)
+    out.write_line(label.value + "  " + label.name);
+  out.close();
+}
+
+}  // namespace
+
+void assign_addresses(Run& run) {
+  run.print_heading("PASS 3 - Resolving addresses and line labels");
+  {
+    InputFile in(pass_file_name(PassFile::pass2));
+    OutputFile out(pass_file_name(PassFile::pass3));
+    int counter = 0;
+    run.labels.entries.clear();
+    do {
+      Record r = read_record(in, PassFile::pass2);
+      run.print(rebuild_statement(r.label, r.instruction, r.operand1, r.operand2, r.comment));
+      r.address = counter >= kAddressLimit ? "FF" : hex2(counter);
+      if (!r.instruction.empty() && counter >= kAddressLimit) {
+        // The line has no place in memory, so it gets neither a label entry nor a record.
+        report_memory_exhausted(run);
+        continue;
+      }
+      advance_counter(run, r, counter);
+      if (!r.label.empty())
+        enter_label(run, r);
+      write_record(out, r, PassFile::pass3);
+    } while (!run.error_flag && !in.at_end());
+    out.close();
+  }
+  // Written also after an error, so the designer sees which labels were taken.
+  write_label_listing(run);
+}
+
+}  // namespace rovan

@@ -1,0 +1,286 @@
+#include "resolve/operands.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "model/record.h"
+#include "model/text.h"
+
+namespace rovan {
+namespace {
+
+void advise(Run& run, std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines)
+    run.print(line);
+  run.error_flag = true;
+}
+
+void report(Run& run, std::initializer_list<std::string_view> lines) {
+  run.print();
+  advise(run, lines);
+}
+
+void report_invalid_register(Run& run, const std::string& operand) {
+  report(run, {"ERROR - Invalid register name: " + operand,
+               "        Default register names are in the range 's0' to 'sF'.",
+               "        Note that NAMEREG directive replaces the default name,",
+               "        so check that user defined register names are consistant.",
+               "        User defined register names are case sensitive."});
+}
+
+/// Follows check_constant_value's own two lines.
+void advise_invalid_absolute_value(Run& run) {
+  advise(run,
+         {"        Absolute values must be specified as 2-digits hexadecimal",
+          "        in the range '00' to 'FF'.",
+          "        The second operand may also be a valid register name or",
+          "        constant label. Default register names are in the range",
+          "        's0' to 'sF'.", "        Note that NAMEREG directive replaces the default name,",
+          "        so check that user defined register names are consistant.",
+          "        Constant labels are defined using the CONSTANT directive.",
+          "        All user defined labels and names are case sensitive."});
+}
+
+void report_invalid_second_operand(Run& run, const std::string& operand) {
+  report(run, {"ERROR - Invalid second operand: " + operand,
+               "        This does not match a valid register name or",
+               "        constant label. It is also invalid as an absolute value.",
+               "        Default register names are in the range 's0' to 'sF'.",
+               "        Note that NAMEREG directive replaces the default name,",
+               "        so check that user defined register names are consistant.",
+               "        Constant labels are defined using the CONSTANT directive.",
+               "        Absolute values must be specified as 2-digits hexadecimal",
+               "        in the range '00' to 'FF'.",
+               "        All user defined labels and names are case sensitive."});
+}
+
+void report_invalid_port_register(Run& run, const std::string& operand) {
+  report(run, {"ERROR - Invalid register name in second operand: " + operand,
+               "        This does not match a valid register name.",
+               "        Default register names are in the range 's0' to 'sF'.",
+               "        Note that NAMEREG directive replaces the default name,",
+               "        so check that user defined register names are consistant.",
+               "        User defined register names are case sensitive."});
+}
+
+/// Follows check_constant_value's own two lines.
+void advise_invalid_absolute_port(Run& run) {
+  advise(run, {"        Absolute port address must be specified as 2-digits hexadecimal",
+               "        in the range '00' to 'FF'.",
+               "        The second operand may also be a valid register name enclosed",
+               "        in brackets or a constant label.",
+               "        Default register names are in the range '(s0)' to '(sF)'.",
+               "        Note that NAMEREG directive replaces the default name.",
+               "        Constant labels are defined using the CONSTANT directive.",
+               "        All user defined labels and names are case sensitive."});
+}
+
+void report_invalid_port_address(Run& run, const std::string& operand) {
+  report(run, {"ERROR - Invalid port address: " + operand,
+               "        This does not match a valid constant label.",
+               "        It is also invalid as an absolute port address.",
+               "        Constant labels are defined using the CONSTANT directive.",
+               "        Absolute port addresses must be specified as 2-digits hexadecimal",
+               "        in the range '00' to 'FF'.",
+               "        The second operand may also be a valid register name enclosed",
+               "        in brackets or a constant label.",
+               "        Default register names are in the range '(s0)' to '(sF)'.",
+               "        Note that NAMEREG directive replaces the default name.",
+               "        All user defined labels and names are case sensitive."});
+}
+
+void report_duplicate_register(Run& run, const std::string& name) {
+  report(run, {"ERROR - Duplicate register name: " + name,
+               "        Name provided already matches an existing name for a register."});
+}
+
+void report_register_is_constant(Run& run, const std::string& name) {
+  report(run, {"ERROR - New register name identical to constant label: " + name,
+               "        Name provided already matches a named constant.",
+               "        Note that CONSTANT directive providing identical name",
+               "        may be located anywhere in the RVN file."});
+}
+
+bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words) {
+  for (std::string_view word : words) {
+    if (text == word)
+      return true;
+  }
+  return false;
+}
+
+/// Index of the register that `name` denotes, or -1. A two-character name that only matches as
+/// first letter lower, second upper (S3, sa) is rewritten to that form, so every later reader
+/// sees the register's present name.
+int lookup_register(const RegisterTable& registers, std::string& name) {
+  const int exact = find_register(registers, name);
+  if (exact >= 0 || name.size() != 2)
+    return exact;
+  const std::string normalised = to_lower(name.substr(0, 1)) + to_upper(name.substr(1));
+  const int index = find_register(registers, normalised);
+  if (index >= 0)
+    name = normalised;
+  return index;
+}
+
+std::string register_value(int index) {
+  return std::string("s") + kDigitTable[static_cast<std::size_t>(index)];
+}
+
+/// Fills OP1 VALUE from the register named by OPERAND1; gives its index, or -1 after a report.
+int resolve_first_register(Run& run, Record& r) {
+  const int index = lookup_register(run.registers, r.operand1);
+  if (index < 0) {
+    report_invalid_register(run, r.operand1);
+    return index;
+  }
+  r.op1_value = register_value(index);
+  return index;
+}
+
+/// An absolute value or port number: the operand and its value become the upper-case digits.
+bool resolve_absolute(Run& run, std::string& operand, std::string& value) {
+  std::string digits = operand;
+  if (!check_constant_value(digits, run.console))
+    return false;
+  operand = digits;
+  value = digits;
+  return true;
+}
+
+void resolve_jump(Run& run, Record& r) {
+  const bool conditional = !r.operand2.empty();
+  std::string& target = conditional ? r.operand2 : r.operand1;
+  std::string& target_value = conditional ? r.op2_value : r.op1_value;
+  r.op1_value = conditional ? r.operand1 : "";
+  r.op2_value.clear();
+
+  const std::string address = find_label(run.labels, target, run.labels.entries.size());
+  if (!address.empty()) {
+    target_value = address;
+    return;
+  }
+  if (!is_valid_name(target, run.console)) {
+    advise(run, {"        Correct Label or specify and absolute address in range '00' to 'FF'."});
+    return;
+  }
+  if (!check_address(target, run.console)) {
+    advise(run, {"        Provide an absolute address or matching label.",
+                 "        Note that labels are case sensitive.",
+                 "        Absolute address must be in range '00' to 'FF'"});
+    return;
+  }
+  target = to_upper(target);
+  target_value = target;
+}
+
+void resolve_shift(Run& run, Record& r) {
+  r.op2_value.clear();
+  resolve_first_register(run, r);
+}
+
+void resolve_register_instruction(Run& run, Record& r) {
+  // The second operand is resolved even after a bad first one, so both faults show at once.
+  resolve_first_register(run, r);
+  const int index = lookup_register(run.registers, r.operand2);
+  if (index >= 0) {
+    r.op2_value = register_value(index);
+    return;
+  }
+  const std::string constant =
+      find_constant(run.constants, r.operand2, run.constants.entries.size());
+  if (!constant.empty()) {
+    r.op2_value = constant;
+    return;
+  }
+  if (r.operand2.size() < 3) {
+    if (!resolve_absolute(run, r.operand2, r.op2_value))
+      advise_invalid_absolute_value(run);
+    return;
+  }
+  report_invalid_second_operand(run, r.operand2);
+}
+
+void resolve_port_instruction(Run& run, Record& r) {
+  resolve_first_register(run, r);
+  std::string& port = r.operand2;
+  if (port.size() >= 2 && port.front() == '(' && port.back() == ')') {
+    std::string name = trim_blanks(std::string_view(port).substr(1, port.size() - 2));
+    const int index = lookup_register(run.registers, name);
+    port = "(" + name + ")";
+    if (index < 0) {
+      report_invalid_port_register(run, port);
+      return;
+    }
+    r.op2_value = "(" + register_value(index) + ")";
+    return;
+  }
+  const std::string constant = find_constant(run.constants, port, run.constants.entries.size());
+  if (!constant.empty()) {
+    r.op2_value = constant;
+    return;
+  }
+  if (port.size() < 3) {
+    if (!resolve_absolute(run, port, r.op2_value))
+      advise_invalid_absolute_port(run);
+    return;
+  }
+  report_invalid_port_address(run, port);
+}
+
+void resolve_namereg(Run& run, Record& r) {
+  const int index = resolve_first_register(run, r);
+  if (index < 0)
+    return;
+  if (find_register(run.registers, r.operand2) >= 0) {
+    report_duplicate_register(run, r.operand2);
+    return;
+  }
+  // The constant table is complete, so a CONSTANT further down conflicts as well.
+  if (!find_constant(run.constants, r.operand2, run.constants.entries.size()).empty()) {
+    report_register_is_constant(run, r.operand2);
+    return;
+  }
+  rename_register(run.registers, index, r.operand2);
+  r.op2_value = r.operand2;
+}
+
+void resolve_by_instruction(Run& run, Record& r) {
+  const std::string& m = r.instruction;
+  if (is_one_of(m, {"JUMP", "CALL"}))
+    return resolve_jump(run, r);
+  if (is_one_of(m, {"SR0", "SR1", "SRX", "SRA", "RR", "SL0", "SL1", "SLX", "SLA", "RL"}))
+    return resolve_shift(run, r);
+  if (is_one_of(m, {"LOAD", "AND", "OR", "XOR", "ADD", "ADDCY", "SUB", "SUBCY"}))
+    return resolve_register_instruction(run, r);
+  if (is_one_of(m, {"INPUT", "OUTPUT"}))
+    return resolve_port_instruction(run, r);
+  if (m == "NAMEREG")
+    return resolve_namereg(run, r);
+  if (is_one_of(m, {"ADDRESS", "CONSTANT", "ENABLE", "DISABLE", "RETURN", "RETURNI"})) {
+    r.op1_value = r.operand1;
+    r.op2_value = r.operand2;
+    return;
+  }
+  r.op1_value.clear();
+  r.op2_value.clear();
+}
+
+}  // namespace
+
+void resolve_operands(Run& run) {
+  run.print_heading("PASS 4 - Resolving Operands");
+  InputFile in(pass_file_name(PassFile::pass3));
+  OutputFile out(pass_file_name(PassFile::pass4));
+  do {
+    Record r = read_record(in, PassFile::pass3);
+    run.print(r.address + " " +
+              rebuild_statement(r.label, r.instruction, r.operand1, r.operand2, r.comment));
+    resolve_by_instruction(run, r);
+    write_record(out, r, PassFile::pass4);
+  } while (!run.error_flag && !in.at_end());
+  out.close();
+}
+
+}  // namespace rovan

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "model/run.h"
+
+namespace rovan {
+
+/// Pass 4: resolves every operand of pass3.dat to its value, applies NAMEREG renamings and
+/// writes pass4.dat; stops after the first line that drew a report.
+void resolve_operands(Run& run);
+
+}  // namespace rovan
