@@ -4,6 +4,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "codegen/format.h"
+#include "codegen/log.h"
+#include "emit/dumps.h"
+#include "emit/templates.h"
 #include "front/check.h"
 #include "front/split.h"
 #include "model/failure.h"
@@ -66,6 +70,13 @@ int assemble(Run& run) {
   resolve_operands(run);
   if (run.error_flag)
     return end_run(run);
+  write_formatted_source(run);
+  write_assembly_log(run);
+  write_coefficient_file(run);
+  write_vhdl_file(run);
+  write_word_lists(run);
+  run.print();
+  run.print("ROVAN successful.");
   return end_run(run);
 }
 

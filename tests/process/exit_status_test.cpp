@@ -52,19 +52,38 @@ TEST(ExitStatus, EmptySourceIsTwo) {
   EXPECT_EQ(2, run_rovan_process("prog").status);
 }
 
-TEST(ExitStatus, CleanRunIsZero) {
+TEST(ExitStatus, SuccessIsZero) {
   ScratchDir scratch;
-  write_file("prog.rvn", "; nothing to do\r\n");
+  write_file("prog.rvn", "start: JUMP start\r\n");
+  write_file("ROM_form.coe", "memory_initialization_radix=16;\r\n");
+  write_file("ROM_form.vhd", "{begin template}\r\n-- {name}\r\n");
   const Outcome outcome = run_rovan_process("prog");
   EXPECT_EQ(0, outcome.status) << outcome.output;
-  EXPECT_NE(std::string::npos, outcome.output.find("ROVAN complete.\n"));
+  EXPECT_NE(std::string::npos, outcome.output.find("\nROVAN successful.\n\nROVAN complete.\n"));
+}
+
+TEST(ExitStatus, SourceErrorsAreOne) {
+  ScratchDir scratch;
+  write_file("prog.rvn", "LOD s0, 00\r\n");
+  const Outcome outcome = run_rovan_process("prog");
+  EXPECT_EQ(1, outcome.status) << outcome.output;
+  EXPECT_NE(std::string::npos, outcome.output.find("Please correct and try again."));
+}
+
+TEST(ExitStatus, MissingTemplateIsTwo) {
+  ScratchDir scratch;
+  write_file("prog.rvn", "RETURN\r\n");
+  const Outcome outcome = run_rovan_process("prog");
+  EXPECT_EQ(2, outcome.status) << outcome.output;
+  EXPECT_NE(std::string::npos, outcome.output.find("'ROM_form.coe'"));
 }
 
 TEST(ArgumentText, WordsAreJoinedWithOneBlankAndLowerCased) {
   ScratchDir scratch;
   write_file("two words.rvn", "; x\n");
   const Outcome outcome = run_rovan_process("'  TWO' 'Words'");
-  EXPECT_EQ(std::string::npos, outcome.output.find("Could not locate")) << outcome.output;
+  EXPECT_EQ(std::string::npos, outcome.output.find("Could not locate program file"))
+      << outcome.output;
   EXPECT_NE(std::string::npos, outcome.output.find("PASS 1"));
 }
 
