@@ -1,0 +1,1 @@
+stale prog.vhd of the run before
