@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 
+#include "configured_cases.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -125,5 +126,13 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(case_names()), test_name);
+
+// ctest learns the case names when the runner is built; folders added or removed since then
+// would be silently skipped or silently passed.
+TEST(GoldenCaseList, MatchesTheFoldersOfTheBuild) {
+  std::vector<std::string> configured = kConfiguredCases;
+  std::sort(configured.begin(), configured.end());
+  EXPECT_EQ(configured, case_names()) << "case folders changed since the build: build again";
+}
 
 }  // namespace
