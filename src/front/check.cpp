@@ -12,32 +12,8 @@ namespace {
 
 constexpr std::string_view kFlagTestAdvice = "        Valid flag tests are 'Z', 'NZ', 'C' and 'NC.";
 
-/// A source error: an empty line, the ERROR line and its advice lines; the pass stops after the
-/// statement.
-void report(Run& run, std::initializer_list<std::string_view> lines) {
-  run.print();
-  for (std::string_view line : lines)
-    run.print(line);
-  run.error_flag = true;
-}
-
-/// The check routines print their own first lines; only the flag and the advice are ours.
-void fail_check(Run& run, std::string_view advice = {}) {
-  if (!advice.empty())
-    run.print(advice);
-  run.error_flag = true;
-}
-
 bool is_flag_test(std::string_view text) {
   return text == "Z" || text == "NZ" || text == "C" || text == "NC";
-}
-
-bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view word : words) {
-    if (text == word)
-      return true;
-  }
-  return false;
 }
 
 /// True for s0 to sF in either case: such a new name would hide a register behind another.
@@ -47,12 +23,13 @@ bool is_default_register_name(std::string_view name) {
 }
 
 void check_label(Run& run, const std::string& label) {
+  // The check routines print the first lines of their reports; the caller adds the rest.
   if (!is_valid_name(label, run.console))
-    fail_check(run);
+    run.advise({});
   if (is_hex_like(label)) {
-    report(run, {"ERROR - Inappropriate label: " + label,
-                 "        Label supplied can be confused with a 2-digit",
-                 "        absolute hexadecimal address."});
+    run.report_error({"ERROR - Inappropriate label: " + label,
+                      "        Label supplied can be confused with a 2-digit",
+                      "        absolute hexadecimal address."});
   }
 }
 
@@ -60,68 +37,69 @@ void check_jump(Run& run, Record& r) {
   if (!r.operand2.empty()) {
     r.operand1 = to_upper(r.operand1);
     if (!is_flag_test(r.operand1))
-      report(run, {"ERROR - Invalid first operand: " + r.operand1, kFlagTestAdvice});
+      run.report_error({"ERROR - Invalid first operand: " + r.operand1, kFlagTestAdvice});
     return;
   }
   if (r.operand1.empty())
-    report(run, {"ERROR - No operand(s) specified for " + r.instruction + " instruction."});
+    run.report_error({"ERROR - No operand(s) specified for " + r.instruction + " instruction."});
 }
 
 void check_return(Run& run, Record& r) {
   if (!r.operand2.empty())
-    report(run, {"ERROR - Too many Operands for RETURN instruction."});
+    run.report_error({"ERROR - Too many Operands for RETURN instruction."});
   if (r.operand1.empty())
     return;
   r.operand1 = to_upper(r.operand1);
   if (!is_flag_test(r.operand1))
-    report(run, {"ERROR - Invalid operand: " + r.operand1, kFlagTestAdvice});
+    run.report_error({"ERROR - Invalid operand: " + r.operand1, kFlagTestAdvice});
 }
 
 void check_two_operands(Run& run, const Record& r) {
   if (r.operand1.empty())
-    report(run, {"ERROR - No operands specified for " + r.instruction + " instruction."});
+    run.report_error({"ERROR - No operands specified for " + r.instruction + " instruction."});
   if (r.operand2.empty() && !run.error_flag)
-    report(run, {"ERROR - No second operand specified for " + r.instruction + " instruction."});
+    run.report_error(
+        {"ERROR - No second operand specified for " + r.instruction + " instruction."});
 }
 
 void check_shift(Run& run, const Record& r) {
   if (!r.operand2.empty())
-    report(run, {"ERROR - Too many Operands for " + r.instruction + " instruction."});
+    run.report_error({"ERROR - Too many Operands for " + r.instruction + " instruction."});
   if (r.operand1.empty())
-    report(run, {"ERROR - No operand specified for " + r.instruction + " instruction."});
+    run.report_error({"ERROR - No operand specified for " + r.instruction + " instruction."});
 }
 
 void check_returni(Run& run, Record& r) {
   if (!r.operand2.empty())
-    report(run, {"ERROR - Too many Operands for RETURNI instruction."});
+    run.report_error({"ERROR - Too many Operands for RETURNI instruction."});
   r.operand1 = to_upper(r.operand1);
   if (!run.error_flag && !is_one_of(r.operand1, {"ENABLE", "DISABLE"})) {
-    report(run, {"ERROR - Invalid operand: " + r.operand1,
-                 "        Valid operands for RETURNI are 'ENABLE' and 'DISABLE'."});
+    run.report_error({"ERROR - Invalid operand: " + r.operand1,
+                      "        Valid operands for RETURNI are 'ENABLE' and 'DISABLE'."});
   }
 }
 
 void check_interrupt_switch(Run& run, Record& r) {
   // One text serves ENABLE and DISABLE alike.
   if (!r.operand2.empty())
-    report(run, {"ERROR - Too many Operands for ENABLE instruction."});
+    run.report_error({"ERROR - Too many Operands for ENABLE instruction."});
   r.operand1 = to_upper(r.operand1);
   if (!run.error_flag && r.operand1 != "INTERRUPT") {
-    report(run,
-           {"ERROR - Invalid operand: " + r.operand1, "        Valid operand is 'INTERRUPT'."});
+    run.report_error(
+        {"ERROR - Invalid operand: " + r.operand1, "        Valid operand is 'INTERRUPT'."});
   }
 }
 
 void check_address_directive(Run& run, Record& r) {
   if (!r.operand2.empty())
-    report(run, {"ERROR - Too many Operands for ADDRESS directive."});
+    run.report_error({"ERROR - Too many Operands for ADDRESS directive."});
   if (r.operand1.empty()) {
-    report(run, {"ERROR - Missing operand for ADDRESS directive.",
-                 "        Hexadecimal address in range '00' to 'FF' required."});
+    run.report_error({"ERROR - Missing operand for ADDRESS directive.",
+                      "        Hexadecimal address in range '00' to 'FF' required."});
     return;
   }
   if (!check_address(r.operand1, run.console)) {
-    fail_check(run, "        2-digit hexadecimal address in range '00' to 'FF' required.");
+    run.advise({"        2-digit hexadecimal address in range '00' to 'FF' required."});
     return;
   }
   r.operand1 = to_upper(r.operand1);
@@ -130,14 +108,15 @@ void check_address_directive(Run& run, Record& r) {
 void store_constant_directive(Run& run, const Record& r) {
   const std::size_t count = run.constants.entries.size();
   if (count >= kConstantCapacity) {
-    report(run, {"ERROR - RVN file contains too many constant labels.",
-                 "        Assembler supports a maximum of " +
-                     number_text(static_cast<long long>(kConstantCapacity)) + " constant labels."});
+    run.report_error({"ERROR - RVN file contains too many constant labels.",
+                      "        Assembler supports a maximum of " +
+                          number_text(static_cast<long long>(kConstantCapacity)) +
+                          " constant labels."});
     return;
   }
   if (!find_constant(run.constants, r.operand1, count).empty()) {
-    report(run, {"ERROR - Duplicate constant label specified: " + r.operand1,
-                 "        All constant labels must be unique."});
+    run.report_error({"ERROR - Duplicate constant label specified: " + r.operand1,
+                      "        All constant labels must be unique."});
     return;
   }
   store_constant(run.constants, r.operand1, r.operand2);
@@ -145,20 +124,20 @@ void store_constant_directive(Run& run, const Record& r) {
 
 void check_constant_directive(Run& run, Record& r) {
   if (r.operand1.empty()) {
-    report(run, {"ERROR - No operands specified for CONSTANT directive."});
+    run.report_error({"ERROR - No operands specified for CONSTANT directive."});
     return;
   }
   if (!is_valid_name(r.operand1, run.console)) {
-    fail_check(run);
+    run.advise({});
   } else if (is_hex_like(r.operand1)) {
-    report(run,
-           {"ERROR - Inappropriate constant label: " + r.operand1,
-            "        Label supplied can be confused with a 2-digit", "        hexadecimal value."});
+    run.report_error({"ERROR - Inappropriate constant label: " + r.operand1,
+                      "        Label supplied can be confused with a 2-digit",
+                      "        hexadecimal value."});
   }
   if (r.operand2.empty()) {
-    report(run, {"ERROR - Missing second operand for CONSTANT directive."});
+    run.report_error({"ERROR - Missing second operand for CONSTANT directive."});
   } else if (!check_constant_value(r.operand2, run.console)) {
-    fail_check(run, "        2-digit hexadecimal constant in range '00' to 'FF' required.");
+    run.advise({"        2-digit hexadecimal constant in range '00' to 'FF' required."});
   }
   if (!run.error_flag)
     store_constant_directive(run, r);
@@ -166,26 +145,27 @@ void check_constant_directive(Run& run, Record& r) {
 
 void check_namereg(Run& run, const Record& r) {
   if (r.operand1.empty()) {
-    report(run, {"ERROR - No operands specified for NAMEREG directive."});
+    run.report_error({"ERROR - No operands specified for NAMEREG directive."});
     return;
   }
   if (r.operand2.empty()) {
-    report(run, {"ERROR - Missing second operand for NAMEREG directive."});
+    run.report_error({"ERROR - Missing second operand for NAMEREG directive."});
     return;
   }
   if (!is_valid_name(r.operand2, run.console)) {
-    fail_check(run);
+    run.advise({});
     return;
   }
   if (is_hex_like(r.operand2)) {
-    report(run,
-           {"ERROR - Inappropriate register name: " + r.operand2,
-            "        Name supplied can be confused with a 2-digit", "        hexadecimal value."});
+    run.report_error({"ERROR - Inappropriate register name: " + r.operand2,
+                      "        Name supplied can be confused with a 2-digit",
+                      "        hexadecimal value."});
   }
   if (is_default_register_name(r.operand2)) {
-    report(run, {"ERROR - Inappropriate register name: " + r.operand2,
-                 "        Name supplied is the same as a default register name",
-                 "        in the range 's0' to 'sF'.", "        A more unique name is required."});
+    run.report_error({"ERROR - Inappropriate register name: " + r.operand2,
+                      "        Name supplied is the same as a default register name",
+                      "        in the range 's0' to 'sF'.",
+                      "        A more unique name is required."});
   }
 }
 
@@ -211,7 +191,7 @@ void check_by_mnemonic(Run& run, Record& r) {
     return check_constant_directive(run, r);
   if (m == "NAMEREG")
     return check_namereg(run, r);
-  report(run, {"ERROR - " + m + " is not a valid instruction."});
+  run.report_error({"ERROR - " + m + " is not a valid instruction."});
 }
 
 void write_constant_listing(const Run& run) {

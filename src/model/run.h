@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -26,6 +27,18 @@ struct Run {
     print();
     print(heading);
     print();
+  }
+
+  /// Source-error lines that follow a report already begun; the pass stops after the statement.
+  void advise(std::initializer_list<std::string_view> lines) {
+    for (std::string_view line : lines)
+      print(line);
+    error_flag = true;
+  }
+  /// A source-error report: an empty line, then its lines.
+  void report_error(std::initializer_list<std::string_view> lines) {
+    print();
+    advise(lines);
   }
 
   std::ostream& console;

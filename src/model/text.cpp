@@ -52,6 +52,14 @@ std::string number_text(long long value) {
   return " " + std::to_string(value) + " ";
 }
 
+bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words) {
+  for (std::string_view word : words) {
+    if (text == word)
+      return true;
+  }
+  return false;
+}
+
 int digit_value(char c) {
   const auto position = kDigitTable.find(c);
   return position == std::string_view::npos ? -1 : static_cast<int>(position);

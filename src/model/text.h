@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ std::string trim_blanks(std::string_view text);
 
 /// An integer as the console and the files show it: a blank, the digits, a blank.
 std::string number_text(long long value);
+
+/// True when the text equals one of the words.
+bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words);
 
 /// The position of an upper-case hexadecimal digit in the digit table, or -1.
 int digit_value(char c);

@@ -13,38 +13,32 @@ namespace {
 /// One past the last program word.
 constexpr int kAddressLimit = kMemorySize;
 
-void report(Run& run, std::initializer_list<std::string_view> lines) {
-  run.print();
-  for (std::string_view line : lines)
-    run.print(line);
-  run.error_flag = true;
-}
-
 void report_memory_exhausted(Run& run) {
-  report(run, {"ERROR - Program has exceeded available memory space of 256 instructions.",
-               "        Ensure that any ADDRESS directives are not preventing program fitting,",
-               "        or reduce the size of the RVN program.",
-               "        For large tasks, consider using multiple ROVAN macros to share the",
-               "        workload, or investigate block memory paging techniques.",
-               "        ROVAN-II in the Ostrel-II architectures supports programs upto",
-               "        1024 locations due to the larger block RAM."});
+  run.report_error(
+      {"ERROR - Program has exceeded available memory space of 256 instructions.",
+       "        Ensure that any ADDRESS directives are not preventing program fitting,",
+       "        or reduce the size of the RVN program.",
+       "        For large tasks, consider using multiple ROVAN macros to share the",
+       "        workload, or investigate block memory paging techniques.",
+       "        ROVAN-II in the Ostrel-II architectures supports programs upto",
+       "        1024 locations due to the larger block RAM."});
 }
 
 void report_backwards_skip(Run& run, const std::string& operand, int counter) {
-  report(run, {"ERROR - Use of ADDRESS " + operand + " directive has caused",
-               "        a backwards skip in the memory map.",
-               "        Current address at this point is " + hex2(counter)});
+  run.report_error({"ERROR - Use of ADDRESS " + operand + " directive has caused",
+                    "        a backwards skip in the memory map.",
+                    "        Current address at this point is " + hex2(counter)});
 }
 
 void report_too_many_labels(Run& run) {
-  report(run, {"ERROR - RVN file contains too many labels.",
-               "        Assembler supports a maximum of " +
-                   number_text(static_cast<long long>(kLabelCapacity)) + " labels."});
+  run.report_error({"ERROR - RVN file contains too many labels.",
+                    "        Assembler supports a maximum of " +
+                        number_text(static_cast<long long>(kLabelCapacity)) + " labels."});
 }
 
 void report_duplicate_label(Run& run, const std::string& label) {
-  report(run,
-         {"ERROR - Duplicate label specified: " + label, "        All labels must be unique."});
+  run.report_error(
+      {"ERROR - Duplicate label specified: " + label, "        All labels must be unique."});
 }
 
 /// Moves the counter past the line; an ADDRESS line takes its operand as its own address.

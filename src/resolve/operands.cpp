@@ -10,104 +10,85 @@
 namespace rovan {
 namespace {
 
-void advise(Run& run, std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines)
-    run.print(line);
-  run.error_flag = true;
-}
-
-void report(Run& run, std::initializer_list<std::string_view> lines) {
-  run.print();
-  advise(run, lines);
-}
-
 void report_invalid_register(Run& run, const std::string& operand) {
-  report(run, {"ERROR - Invalid register name: " + operand,
-               "        Default register names are in the range 's0' to 'sF'.",
-               "        Note that NAMEREG directive replaces the default name,",
-               "        so check that user defined register names are consistant.",
-               "        User defined register names are case sensitive."});
+  run.report_error({"ERROR - Invalid register name: " + operand,
+                    "        Default register names are in the range 's0' to 'sF'.",
+                    "        Note that NAMEREG directive replaces the default name,",
+                    "        so check that user defined register names are consistant.",
+                    "        User defined register names are case sensitive."});
 }
 
 /// Follows check_constant_value's own two lines.
 void advise_invalid_absolute_value(Run& run) {
-  advise(run,
-         {"        Absolute values must be specified as 2-digits hexadecimal",
-          "        in the range '00' to 'FF'.",
-          "        The second operand may also be a valid register name or",
-          "        constant label. Default register names are in the range",
-          "        's0' to 'sF'.", "        Note that NAMEREG directive replaces the default name,",
-          "        so check that user defined register names are consistant.",
-          "        Constant labels are defined using the CONSTANT directive.",
-          "        All user defined labels and names are case sensitive."});
+  run.advise({"        Absolute values must be specified as 2-digits hexadecimal",
+              "        in the range '00' to 'FF'.",
+              "        The second operand may also be a valid register name or",
+              "        constant label. Default register names are in the range",
+              "        's0' to 'sF'.",
+              "        Note that NAMEREG directive replaces the default name,",
+              "        so check that user defined register names are consistant.",
+              "        Constant labels are defined using the CONSTANT directive.",
+              "        All user defined labels and names are case sensitive."});
 }
 
 void report_invalid_second_operand(Run& run, const std::string& operand) {
-  report(run, {"ERROR - Invalid second operand: " + operand,
-               "        This does not match a valid register name or",
-               "        constant label. It is also invalid as an absolute value.",
-               "        Default register names are in the range 's0' to 'sF'.",
-               "        Note that NAMEREG directive replaces the default name,",
-               "        so check that user defined register names are consistant.",
-               "        Constant labels are defined using the CONSTANT directive.",
-               "        Absolute values must be specified as 2-digits hexadecimal",
-               "        in the range '00' to 'FF'.",
-               "        All user defined labels and names are case sensitive."});
+  run.report_error({"ERROR - Invalid second operand: " + operand,
+                    "        This does not match a valid register name or",
+                    "        constant label. It is also invalid as an absolute value.",
+                    "        Default register names are in the range 's0' to 'sF'.",
+                    "        Note that NAMEREG directive replaces the default name,",
+                    "        so check that user defined register names are consistant.",
+                    "        Constant labels are defined using the CONSTANT directive.",
+                    "        Absolute values must be specified as 2-digits hexadecimal",
+                    "        in the range '00' to 'FF'.",
+                    "        All user defined labels and names are case sensitive."});
 }
 
 void report_invalid_port_register(Run& run, const std::string& operand) {
-  report(run, {"ERROR - Invalid register name in second operand: " + operand,
-               "        This does not match a valid register name.",
-               "        Default register names are in the range 's0' to 'sF'.",
-               "        Note that NAMEREG directive replaces the default name,",
-               "        so check that user defined register names are consistant.",
-               "        User defined register names are case sensitive."});
+  run.report_error({"ERROR - Invalid register name in second operand: " + operand,
+                    "        This does not match a valid register name.",
+                    "        Default register names are in the range 's0' to 'sF'.",
+                    "        Note that NAMEREG directive replaces the default name,",
+                    "        so check that user defined register names are consistant.",
+                    "        User defined register names are case sensitive."});
 }
 
 /// Follows check_constant_value's own two lines.
 void advise_invalid_absolute_port(Run& run) {
-  advise(run, {"        Absolute port address must be specified as 2-digits hexadecimal",
-               "        in the range '00' to 'FF'.",
-               "        The second operand may also be a valid register name enclosed",
-               "        in brackets or a constant label.",
-               "        Default register names are in the range '(s0)' to '(sF)'.",
-               "        Note that NAMEREG directive replaces the default name.",
-               "        Constant labels are defined using the CONSTANT directive.",
-               "        All user defined labels and names are case sensitive."});
+  run.advise({"        Absolute port address must be specified as 2-digits hexadecimal",
+              "        in the range '00' to 'FF'.",
+              "        The second operand may also be a valid register name enclosed",
+              "        in brackets or a constant label.",
+              "        Default register names are in the range '(s0)' to '(sF)'.",
+              "        Note that NAMEREG directive replaces the default name.",
+              "        Constant labels are defined using the CONSTANT directive.",
+              "        All user defined labels and names are case sensitive."});
 }
 
 void report_invalid_port_address(Run& run, const std::string& operand) {
-  report(run, {"ERROR - Invalid port address: " + operand,
-               "        This does not match a valid constant label.",
-               "        It is also invalid as an absolute port address.",
-               "        Constant labels are defined using the CONSTANT directive.",
-               "        Absolute port addresses must be specified as 2-digits hexadecimal",
-               "        in the range '00' to 'FF'.",
-               "        The second operand may also be a valid register name enclosed",
-               "        in brackets or a constant label.",
-               "        Default register names are in the range '(s0)' to '(sF)'.",
-               "        Note that NAMEREG directive replaces the default name.",
-               "        All user defined labels and names are case sensitive."});
+  run.report_error({"ERROR - Invalid port address: " + operand,
+                    "        This does not match a valid constant label.",
+                    "        It is also invalid as an absolute port address.",
+                    "        Constant labels are defined using the CONSTANT directive.",
+                    "        Absolute port addresses must be specified as 2-digits hexadecimal",
+                    "        in the range '00' to 'FF'.",
+                    "        The second operand may also be a valid register name enclosed",
+                    "        in brackets or a constant label.",
+                    "        Default register names are in the range '(s0)' to '(sF)'.",
+                    "        Note that NAMEREG directive replaces the default name.",
+                    "        All user defined labels and names are case sensitive."});
 }
 
 void report_duplicate_register(Run& run, const std::string& name) {
-  report(run, {"ERROR - Duplicate register name: " + name,
-               "        Name provided already matches an existing name for a register."});
+  run.report_error({"ERROR - Duplicate register name: " + name,
+                    "        Name provided already matches an existing name for a register."});
 }
 
 void report_register_is_constant(Run& run, const std::string& name) {
-  report(run, {"ERROR - New register name identical to constant label: " + name,
-               "        Name provided already matches a named constant.",
-               "        Note that CONSTANT directive providing identical name",
-               "        may be located anywhere in the RVN file."});
-}
-
-bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (std::string_view word : words) {
-    if (text == word)
-      return true;
-  }
-  return false;
+  run.report_error({"ERROR - New register name identical to constant label: " + name,
+                    "        Name provided already matches a named constant.",
+                    "        Note that CONSTANT directive providing identical name",
+                    "        may be located anywhere in the RVN file."});
 }
 
 /// Index of the register that `name` denotes, or -1. A two-character name that only matches as
@@ -162,13 +143,13 @@ void resolve_jump(Run& run, Record& r) {
     return;
   }
   if (!is_valid_name(target, run.console)) {
-    advise(run, {"        Correct Label or specify and absolute address in range '00' to 'FF'."});
+    run.advise({"        Correct Label or specify and absolute address in range '00' to 'FF'."});
     return;
   }
   if (!check_address(target, run.console)) {
-    advise(run, {"        Provide an absolute address or matching label.",
-                 "        Note that labels are case sensitive.",
-                 "        Absolute address must be in range '00' to 'FF'"});
+    run.advise({"        Provide an absolute address or matching label.",
+                "        Note that labels are case sensitive.",
+                "        Absolute address must be in range '00' to 'FF'"});
     return;
   }
   target = to_upper(target);
