@@ -65,16 +65,13 @@ auto& field_of(R& record, Field field) {
 
 /// A pass-file line: the characters up to the CR, whose LF is consumed with it.
 std::string read_pass_line(InputFile& in) {
+  if (in.at_end())
+    throw Failure(kReadPastEnd);
   std::string line;
-  char byte = in.read_byte();
-  while (byte != '\r' && byte != '\n') {
-    if (line.size() >= kTextCapacity)
-      throw Failure(kOutOfStringSpace);
-    line.push_back(byte);
-    if (in.at_end())
-      return line;
-    byte = in.read_byte();
-  }
+  in.append_to_line_end(line);
+  if (in.at_end())
+    return line;
+  const char byte = in.read_byte();
   if (byte == '\r' && !in.at_end() && in.peek_byte() == '\n')
     in.read_byte();
   return line;

@@ -49,6 +49,60 @@ TEST(ReadTextLine, EndsLinesAtEitherByteAndStopsAtByte26) {
   EXPECT_EQ((Lines{"\t \f"}), lines_of("\t \f"));
 }
 
+/// The line reader as a byte at a time: each line ends at a CR or LF, the file at a byte 26.
+Lines lines_byte_by_byte(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  Lines lines;
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(bytes[i]);
+    }
+  }
+  if (bytes.empty() || (bytes.back() != '\r' && bytes.back() != '\n'))
+    lines.push_back(line);
+  return lines;
+}
+
+TEST(ReadTextLine, LinesOfEveryLengthAcrossBufferBoundaries) {
+  ScratchDir scratch;
+  // Lines of 0 to 40 bytes, high bytes and control bytes included, over several buffers.
+  std::string bytes;
+  unsigned seed = 7;
+  const std::string_view alphabet("ab \t\x80\xff\x1b\x19\x01;:,", 12);
+  while (bytes.size() < 300'000) {
+    seed = seed * 1103515245 + 12345;
+    const std::size_t length = (seed >> 16) % 41;
+    for (std::size_t i = 0; i < length; ++i)
+      bytes.push_back(alphabet[(seed >> (i % 16)) % alphabet.size()]);
+    bytes.append((seed >> 8) % 3 == 0 ? "\r\n" : ((seed >> 8) % 3 == 1 ? "\n" : "\r"));
+  }
+  EXPECT_EQ(lines_byte_by_byte(bytes), lines_of(bytes));
+  EXPECT_EQ(lines_byte_by_byte(bytes + "tail"), lines_of(bytes + "tail"));
+  const std::string cut = bytes.substr(0, 200'003) + "\x1a" + bytes.substr(200'003);
+  EXPECT_EQ(lines_byte_by_byte(cut), lines_of(cut));
+  for (std::size_t length = 1; length <= 17; ++length) {
+    EXPECT_EQ(Lines{std::string(length, '\x1b')},
+              lines_of(std::string(length, '\x1b') + "\x1a" + std::string(20, 'y')));
+  }
+}
+
+TEST(ReadTextLine, ALineMayFillTheTextStorageButNotExceedIt) {
+  ScratchDir scratch;
+  write_file("full", std::string(kTextCapacity, 'x') + "\r\nnext");
+  InputFile full("full");
+  EXPECT_EQ(kTextCapacity, read_text_line(full).size());
+  EXPECT_EQ("", read_text_line(full));
+  EXPECT_EQ("next", read_text_line(full));
+
+  write_file("over", std::string(kTextCapacity + 1, 'x'));
+  InputFile over("over");
+  EXPECT_EQ(kOutOfStringSpace, failure_of([&] { read_text_line(over); }));
+}
+
 TEST(ReadTextLine, ReadingAtTheEndIsFailure62) {
   ScratchDir scratch;
   write_file("empty", "");

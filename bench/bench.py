@@ -1,0 +1,183 @@
+"""Times the release build of rovan on large sources against a plain copy of the same bytes.
+
+Called by bench/run, which builds what this needs. For each size it writes a source of that many
+lines (a full 256-word program with labels, constants and NAMEREGs, padded with comment,
+label-only and empty lines), assembles it in a folder of its own with the console going to a
+file, and measures the run with bench/measure: wall seconds, peak resident memory, and the bytes
+the process passed to read() and write() (rchar and wchar of /proc/<pid>/io, so the console,
+the source, the templates and every pass file and output count). Then it times a plain copy that
+reads and writes exactly as many bytes in 64 KiB blocks, and prints the ratio of the two times.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+
+INSTRUCTIONS = 256
+LABEL_ONLY_LINES = 600  # with the 32 instruction labels well inside the 1000 labels allowed
+CONSTANTS = 16
+REGISTER_NAMES = [("s0", "acc"), ("s1", "tmp"), ("s2", "cnt"), ("s3", "ptr")]
+
+
+def instruction(i):
+    """The i-th of the 256 instructions; every eighth one carries a label."""
+    block = i // 8 * 8
+    kind = i % 8
+    if kind == 0:
+        return f"w{i:03d}: LOAD acc, k{i % CONSTANTS:02d}    ; start of block {i // 8}"
+    if kind == 1:
+        return "        ADD tmp, acc"
+    if kind == 2:
+        return "        OUTPUT acc, 10        ; show the sum"
+    if kind == 3:
+        return "        INPUT tmp, (cnt)"
+    if kind == 4:
+        return "        SUB cnt, 01"
+    if kind == 5:
+        return "        SR0 acc"
+    if kind == 6:
+        return f"        JUMP NZ, w{block:03d}"
+    return f"        CALL w{(block + 8) % INSTRUCTIONS:03d}"
+
+
+def program_lines():
+    """The lines that make the program, in order, without padding."""
+    lines = ["; rovan benchmark program: 256 words with labels, constants and register names"]
+    lines += [f"        CONSTANT k{n:02d}, {n * 7 % 256:02X}" for n in range(CONSTANTS)]
+    lines += [f"        NAMEREG {reg}, {name}" for reg, name in REGISTER_NAMES]
+    label = 0
+    for i in range(INSTRUCTIONS):
+        lines.append(instruction(i))
+        while label < LABEL_ONLY_LINES and label * INSTRUCTIONS // LABEL_ONLY_LINES <= i:
+            lines.append(f"p{label:04d}:")
+            label += 1
+    return lines
+
+
+def write_source(path, total_lines):
+    program = program_lines()
+    if total_lines < len(program):
+        sys.exit(f"a source needs at least {len(program)} lines")
+    with open(path, "w", encoding="ascii", newline="", buffering=1 << 20) as out:
+        placed = 0
+        for t in range(total_lines):
+            # The program's lines are spread evenly over the source.
+            if placed < len(program) and placed * total_lines // len(program) <= t:
+                out.write(program[placed] + "\r\n")
+                placed += 1
+            elif t % 5 == 0:
+                out.write("\r\n")
+            else:
+                out.write(f"; line {t:07d}: commentary that the assembler only carries along\r\n")
+
+
+def measure_run(measure, work, rovan):
+    console = os.path.join(work, "console.txt")
+    fields = os.popen(f"'{measure}' run '{work}' '{console}' '{rovan}' prog").read().split()
+    if len(fields) != 5:
+        sys.exit("measuring the run failed")
+    seconds, rss, read_bytes, written_bytes, status = fields
+    return float(seconds), int(rss), int(read_bytes), int(written_bytes), int(status)
+
+
+def clear_outputs(work):
+    keep = {"prog.rvn", "ROM_form.vhd", "ROM_form.coe"}
+    for name in os.listdir(work):
+        if name not in keep:
+            os.remove(os.path.join(work, name))
+
+
+def last_console_line(work):
+    with open(os.path.join(work, "console.txt"), "rb") as console:
+        lines = [line.strip() for line in console.read()[-4096:].splitlines() if line.strip()]
+    return lines[-1].decode(errors="replace") if lines else ""
+
+
+def bench_size(args, lines):
+    work = os.path.join(args.work, f"lines-{lines}")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    write_source(os.path.join(work, "prog.rvn"), lines)
+    for template in ("ROM_form.vhd", "ROM_form.coe"):
+        shutil.copy(os.path.join(args.templates, template), work)
+
+    runs = []
+    for _ in range(args.repeat):
+        clear_outputs(work)
+        runs.append(measure_run(args.measure, work, args.rovan))
+    seconds = min(run[0] for run in runs)
+    rss = max(run[1] for run in runs)
+    _, _, read_bytes, written_bytes, status = runs[-1]
+    ending = last_console_line(work)
+
+    copies = []
+    for _ in range(args.repeat):
+        target = os.path.join(work, "copy.out")
+        out = os.popen(f"'{args.measure}' copy '{os.path.join(work, 'prog.rvn')}' '{target}' "
+                       f"{read_bytes} {written_bytes}").read().split()
+        os.remove(target)
+        copies.append(float(out[0]))
+    copy_seconds = min(copies)
+    if not args.keep:
+        shutil.rmtree(work)
+    return {"lines": lines, "seconds": seconds, "rss": rss, "read": read_bytes,
+            "written": written_bytes, "copy": copy_seconds, "status": status, "ending": ending}
+
+
+def print_table(rows):
+    print()
+    print("| lines | wall s | lines/s | peak RSS KiB | read MB | written MB | copy s | ratio |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for r in rows:
+        print(f"| {r['lines']:,} | {r['seconds']:.4f} | {r['lines'] / r['seconds']:,.0f} "
+              f"| {r['rss']:,} | {r['read'] / 1e6:.1f} | {r['written'] / 1e6:.1f} "
+              f"| {r['copy']:.4f} | {r['seconds'] / r['copy']:.2f} |")
+    print()
+    for r in rows:
+        print(f"{r['lines']:>9,} lines: exit status {r['status']}, console ends \"{r['ending']}\"")
+
+
+def check_targets(rows):
+    by_lines = {r["lines"]: r for r in rows}
+    verdicts = []
+    big, mid, small = by_lines.get(1_000_000), by_lines.get(100_000), by_lines.get(10_000)
+    if big:
+        ratio = big["seconds"] / big["copy"]
+        verdicts.append((ratio <= 3.0, f"1,000,000 lines take {ratio:.2f} times the plain copy "
+                                       "(at most 3)"))
+    if big and mid:
+        growth = (big["seconds"] / big["lines"]) / (mid["seconds"] / mid["lines"])
+        verdicts.append((growth <= 1.3, f"time per line at 1,000,000 is {growth:.2f} times that "
+                                        "at 100,000 (at most 1.3)"))
+    if big and small:
+        extra = big["rss"] - small["rss"]
+        verdicts.append((extra <= 1024, f"peak memory at 1,000,000 lines is {extra:+,} KiB beside "
+                                        "10,000 lines (at most +1,024)"))
+    print()
+    for met, text in verdicts:
+        print(("met:    " if met else "MISSED: ") + text)
+    return all(met for met, _ in verdicts)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rovan", required=True)
+    parser.add_argument("--measure", required=True)
+    parser.add_argument("--templates", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--sizes", default="10000,100000,1000000")
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--keep", action="store_true", help="keep the generated folders")
+    args = parser.parse_args()
+
+    rows = []
+    for lines in (int(size) for size in args.sizes.split(",")):
+        print(f"assembling {lines:,} lines ...", flush=True)
+        rows.append(bench_size(args, lines))
+    print_table(rows)
+    sys.exit(0 if check_targets(rows) else 1)
+
+
+if __name__ == "__main__":
+    main()

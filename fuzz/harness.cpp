@@ -1,0 +1,184 @@
+#include "fuzz/harness.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <vector>
+
+#include "app/run_control.h"
+
+namespace rovan::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kClosingLines = "\nROVAN complete.\n\n";
+
+/// A console that throws everything away but its last few characters, which tell how the run
+/// ended.
+class ConsoleTail : public std::streambuf {
+ public:
+  const std::string& tail() const { return tail_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      const char byte = traits_type::to_char_type(c);
+      keep(std::string_view(&byte, 1));
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    keep(std::string_view(text, static_cast<std::size_t>(count)));
+    return count;
+  }
+
+ private:
+  void keep(std::string_view text) {
+    tail_.append(text.substr(text.size() > kKept ? text.size() - kKept : 0));
+    if (tail_.size() > 2 * kKept)
+      tail_.erase(0, tail_.size() - kKept);
+  }
+
+  static constexpr std::size_t kKept = 64;
+  std::string tail_;
+};
+
+/// Makes a folder the current one while the object lives; the previous one is held open, so
+/// that the way back does not depend on its path.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder)
+      : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    entered_ = previous_ >= 0 && ::chdir(folder.c_str()) == 0;
+  }
+  ~InFolder() {
+    if (previous_ < 0)
+      return;
+    if (entered_ && ::fchdir(previous_) != 0)
+      std::abort();
+    ::close(previous_);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+  bool entered() const { return entered_; }
+
+ private:
+  int previous_;
+  bool entered_ = false;
+};
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+const std::string_view kFixedProgram =
+    "; Fixed program of the template target: words in the first and the last block.\r\n"
+    "            CONSTANT limit, 3F\r\n"
+    "            NAMEREG  s0, count\r\n"
+    "start:      LOAD     count, 00        ; from zero\r\n"
+    "loop:       OUTPUT   count, 01\r\n"
+    "            ADD      count, 01\r\n"
+    "            SUB      count, limit\r\n"
+    "            JUMP     NZ, loop\r\n"
+    "            ADDRESS  F0\r\n"
+    "high:       CALL     start\r\n"
+    "            RETURN\r\n";
+
+Templates split_templates(std::string_view input) {
+  const auto separator = input.find(kTemplateSeparator);
+  if (separator == std::string_view::npos)
+    return {input, {}};
+  return {input.substr(0, separator), input.substr(separator + kTemplateSeparator.size())};
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+Outcome assemble_in(const std::string& folder, std::string_view source, std::string_view vhd,
+                    std::string_view coe) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    fs::remove_all(entry.path(), error);
+  const fs::path base(folder);
+  write_bytes(base / "prog.rvn", source);
+  write_bytes(base / "ROM_form.vhd", vhd);
+  write_bytes(base / "ROM_form.coe", coe);
+
+  Outcome outcome;
+  ConsoleTail tail;
+  {
+    InFolder in_folder(folder);
+    if (!in_folder.entered()) {
+      outcome.problem = "cannot enter the scratch folder " + folder;
+      return outcome;
+    }
+    std::ostream console(&tail);
+    outcome.status = run_assembler("prog", console);
+  }
+
+  // Whatever the input, a run ends with a status of its three, a run that went to its ending
+  // says so last, and the source and the templates are never changed.
+  if (outcome.status < kExitSuccess || outcome.status > kExitFailure)
+    outcome.problem += "exit status " + std::to_string(outcome.status) + ". ";
+  const std::string& last = tail.tail();
+  if (outcome.status != kExitFailure && !last.ends_with(kClosingLines))
+    outcome.problem += "no closing lines after a run that was not stopped by a failure. ";
+  const std::pair<const char*, std::string_view> inputs[] = {
+      {"prog.rvn", source}, {"ROM_form.vhd", vhd}, {"ROM_form.coe", coe}};
+  for (const auto& [name, bytes] : inputs) {
+    if (!fs::is_regular_file(base / name, error) || file_bytes((base / name).string()) != bytes)
+      outcome.problem += std::string(name) + " changed. ";
+  }
+  return outcome;
+}
+
+void default_artifact_prefix(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    const std::string_view argument((*argv)[i]);
+    if (argument.starts_with("-artifact_prefix=") || argument.starts_with("-exact_artifact_path="))
+      return;
+  }
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  if (error)
+    return;
+  // Kept for the life of the process, as the fuzzing engine holds on to its arguments.
+  static std::string prefix = "-artifact_prefix=" + here.string() + "/";
+  static std::vector<char*> arguments;
+  arguments.assign(*argv, *argv + *argc);
+  arguments.push_back(prefix.data());
+  arguments.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size()) - 1;
+  *argv = arguments.data();
+}
+
+ScratchFolder::ScratchFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rovan-fuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    std::abort();
+  path_ = fs::absolute(pattern).string();
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+}  // namespace rovan::fuzz

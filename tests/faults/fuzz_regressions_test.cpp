@@ -1,0 +1,74 @@
+// Replays every input that a fuzz target once found a fault with (kept in fuzz/regressions/)
+// through the same harness, so that the ordinary and the sanitizer builds guard the fixes
+// without the fuzzing engine.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "fuzz/harness.h"
+
+namespace rovan {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> kept_inputs(const char* target) {
+  std::vector<fs::path> inputs;
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(ROVAN_FUZZ_DIR) / "regressions" / target)) {
+    if (entry.is_regular_file() && !entry.path().filename().string().starts_with("."))
+      inputs.push_back(entry.path());
+  }
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+std::string templates_file(const char* name) {
+  return fuzz::file_bytes((fs::path(ROVAN_TEMPLATES_DIR) / name).string());
+}
+
+TEST(FuzzRegressions, KeptSourcesRunCleanly) {
+  fuzz::ScratchFolder folder;
+  const std::string vhd = templates_file("ROM_form.vhd");
+  const std::string coe = templates_file("ROM_form.coe");
+  for (const fs::path& input : kept_inputs("source")) {
+    const fuzz::Outcome outcome =
+        fuzz::assemble_in(folder.path(), fuzz::file_bytes(input.string()), vhd, coe);
+    EXPECT_EQ("", outcome.problem) << input;
+  }
+}
+
+TEST(FuzzRegressions, KeptTemplatesRunCleanly) {
+  fuzz::ScratchFolder folder;
+  for (const fs::path& input : kept_inputs("template")) {
+    const std::string bytes = fuzz::file_bytes(input.string());
+    const fuzz::Templates templates = fuzz::split_templates(bytes);
+    const fuzz::Outcome outcome =
+        fuzz::assemble_in(folder.path(), fuzz::kFixedProgram, templates.vhd, templates.coe);
+    EXPECT_EQ("", outcome.problem) << input;
+  }
+}
+
+TEST(FuzzHarness, SplitsTheTemplatesAtTheFirstSeparator) {
+  const std::string separator(fuzz::kTemplateSeparator);
+  const std::string input = "vhd" + separator + "coe" + separator + "more";
+  EXPECT_EQ("vhd", fuzz::split_templates(input).vhd);
+  EXPECT_EQ("coe" + separator + "more", fuzz::split_templates(input).coe);
+  EXPECT_EQ("only", fuzz::split_templates("only").vhd);
+  EXPECT_EQ("", fuzz::split_templates("only").coe);
+}
+
+TEST(FuzzHarness, LeavesTheCurrentFolderAsItWas) {
+  fuzz::ScratchFolder folder;
+  const fs::path before = fs::current_path();
+  const fuzz::Outcome outcome = fuzz::assemble_in(folder.path(), "LOAD s0, 01\r\n", "", "");
+  EXPECT_EQ(before, fs::current_path());
+  EXPECT_EQ("", outcome.problem);
+  EXPECT_TRUE(fs::exists(fs::path(folder.path()) / "pass1.dat"));
+}
+
+}  // namespace
+}  // namespace rovan
