@@ -39,8 +39,9 @@ std::string logformat_statement(const Record& record) {
 void write_display_forms(Run& run) {
   InputFile in(pass_file_name(PassFile::pass4));
   OutputFile out(pass_file_name(PassFile::pass5));
+  Record record;
   do {
-    Record record = read_record(in, PassFile::pass4);
+    read_record(in, PassFile::pass4, record);
     record.formatted = formatted_statement(record);
     run.formatted_width = std::max(run.formatted_width, record.formatted.size());
     record.logformat = logformat_statement(record);
@@ -53,8 +54,9 @@ void write_display_forms(Run& run) {
 void write_fmt_file(const Run& run) {
   InputFile in(pass_file_name(PassFile::pass5));
   OutputFile out(run.fmt_name);
+  Record record;
   do {
-    const Record record = read_record(in, PassFile::pass5);
+    read_record(in, PassFile::pass5, record);
     out.write_line(aligned_columns(record.label, run.label_width, record.formatted,
                                    run.formatted_width, record.comment));
   } while (!in.at_end());

@@ -38,8 +38,9 @@ void write_assembly_log(Run& run) {
   InputFile in(pass_file_name(PassFile::pass5));
   OutputFile out(run.log_name);
   write_header(run, out);
+  Record record;
   do {
-    const Record record = read_record(in, PassFile::pass5);
+    read_record(in, PassFile::pass5, record);
     const std::string word =
         encode_instruction(record.instruction, record.operand1, record.op1_value, record.op2_value);
     const std::string hex_word = word.empty() ? std::string() : binary_to_hex4(word);

@@ -219,8 +219,9 @@ void check_statements(Run& run) {
     OutputFile out(pass_file_name(PassFile::pass2));
     run.error_flag = false;
     run.constants.entries.clear();
+    Record r;
     do {
-      Record r = read_record(in, PassFile::pass1);
+      read_record(in, PassFile::pass1, r);
       run.print(rebuild_statement(r.label, r.instruction, r.operand1, r.operand2, r.comment));
       check_label(run, r.label);
       r.instruction = to_upper(r.instruction);

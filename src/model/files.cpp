@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +17,7 @@
 namespace rovan {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr char kEndOfFileByte = 26;
 
 [[noreturn]] void fail(int error, FileAccess access) {
@@ -51,20 +55,25 @@ bool ends_line(char byte) {
   return byte == '\r' || byte == '\n' || byte == kEndOfFileByte;
 }
 
-/// The first CR, LF or byte 26 in [start, end), or end. Eight bytes are tested at a time for a
-/// byte below 27, which text holds almost only at its line ends: reading is the assembler's
-/// main work.
+/// The first CR, LF or byte 26 in [start, end), or end. Finding line ends is most of what the
+/// assembler does with its bytes, so sixteen are tested at a time where the processor allows.
 const char* find_line_end(const char* start, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
   const char* at = start;
-  while (end - at >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    if (((word - kOnes * (kEndOfFileByte + 1)) & ~word & kHighBits) != 0)
-      break;
-    at += 8;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(kEndOfFileByte);
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                     _mm_cmpeq_epi8(bytes, eof));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0)
+      return at + __builtin_ctz(static_cast<unsigned>(mask));
+    at += 16;
   }
+#endif
   while (at != end && !ends_line(*at))
     ++at;
   return at;
@@ -178,11 +187,41 @@ void InputFile::append_to_line_end(std::string& line) {
   }
 }
 
+std::size_t InputFile::read_tagged_line(std::string& value, std::size_t tag_length) {
+  if (at_end())
+    throw Failure(kReadPastEnd);
+  value.clear();
+  std::size_t length = 0;
+  for (;;) {
+    if (position_ == length_ && !fill())
+      return length;
+    const char* const start = buffer_.data() + position_;
+    const char* const end = buffer_.data() + length_;
+    const char* const stop = find_line_end(start, end);
+    const auto count = static_cast<std::size_t>(stop - start);
+    const std::size_t in_tag = length < tag_length ? std::min(count, tag_length - length) : 0;
+    if (count - in_tag > kTextCapacity - value.size())
+      throw Failure(kOutOfStringSpace);
+    value.append(start + in_tag, count - in_tag);
+    length += count;
+    position_ += count;
+    if (stop != end)
+      break;
+  }
+  const char byte = buffer_[position_];
+  if (byte == kEndOfFileByte)
+    return length;
+  ++position_;
+  if (byte == '\r' && (position_ < length_ || fill()) && buffer_[position_] == '\n')
+    ++position_;
+  return length;
+}
+
 OutputFile::OutputFile(const std::string& path) {
   fd_ = open_file(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FileCall::open_write);
   if (fd_ < 0)
     fail(errno, FileAccess::write);
-  buffer_.reserve(kBufferSize);
+  buffer_.resize(kBufferSize);
 }
 
 OutputFile::~OutputFile() {
@@ -196,29 +235,38 @@ OutputFile::~OutputFile() {
   ::close(fd_);
 }
 
-void OutputFile::write_line(std::string_view text) {
-  buffer_.append(text);
-  buffer_.append("\r\n", 2);
-  if (buffer_.size() >= kBufferSize)
-    flush();
+void OutputFile::write_long_line(std::string_view first, std::string_view second) {
+  write_bytes(first);
+  write_bytes(second);
+  write_bytes("\r\n");
+}
+
+void OutputFile::write_bytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == buffer_.size())
+      flush();
+    const std::size_t count = std::min(bytes.size(), buffer_.size() - used_);
+    std::copy_n(bytes.data(), count, buffer_.data() + used_);
+    used_ += count;
+    bytes.remove_prefix(count);
+  }
 }
 
 void OutputFile::flush() {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t count = fault_strikes(FileCall::write)
-                              ? -1
-                              : ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < used_) {
+    const ssize_t count =
+        fault_strikes(FileCall::write) ? -1 : ::write(fd_, buffer_.data() + done, used_ - done);
     if (count < 0) {
       if (errno == EINTR)
         continue;
       const int error = errno;
-      buffer_.clear();
+      used_ = 0;
       fail(error, FileAccess::write);
     }
     done += static_cast<std::size_t>(count);
   }
-  buffer_.clear();
+  used_ = 0;
 }
 
 void OutputFile::close() {

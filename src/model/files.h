@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,11 +41,12 @@ class InputFile {
   bool at_end();
   /// Reads one byte; reading at the end is failure 62.
   char read_byte();
-  /// The byte read_byte would give, left unread; only valid when not at the end.
-  char peek_byte() { return buffer_[position_]; }
   /// Appends every byte before the next CR, LF or end of the file to `line`, a buffer at a time;
   /// a line that would grow beyond kTextCapacity is failure 14.
   void append_to_line_end(std::string& line);
+  /// Reads one line of a pass file into `value`, leaving out its first `tag_length` characters,
+  /// and consumes its end (a CR with the LF after it). Gives the full length of the line.
+  std::size_t read_tagged_line(std::string& value, std::size_t tag_length);
 
  private:
   bool fill();
@@ -66,15 +68,33 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void write_line(std::string_view text);
+  void write_line(std::string_view text) { write_line(text, {}); }
+  /// Writes the two texts as one line, without joining them first.
+  void write_line(std::string_view first, std::string_view second) {
+    // Pass files are millions of short lines: the common case is three copies into the buffer.
+    const std::size_t size = first.size() + second.size() + 2;
+    if (size > buffer_.size() - used_) {
+      write_long_line(first, second);
+      return;
+    }
+    char* at = buffer_.data() + used_;
+    at = std::copy(first.begin(), first.end(), at);
+    at = std::copy(second.begin(), second.end(), at);
+    *at++ = '\r';
+    *at++ = '\n';
+    used_ += size;
+  }
   /// Flushes and closes, throwing Failure when the data could not be stored.
   void close();
 
  private:
+  void write_long_line(std::string_view first, std::string_view second);
+  void write_bytes(std::string_view bytes);
   void flush();
 
   int fd_ = -1;
-  std::string buffer_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
 };
 
 /// Returns the next line: up to a CR or LF (dropped), or up to the end of the file.

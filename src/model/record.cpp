@@ -31,7 +31,7 @@ constexpr std::array<PassFileInfo, 5> kPassFiles = {{
     {"pass5.dat", kLayout5},
 }};
 
-constexpr std::array<const char*, 10> kTags = {
+constexpr std::array<std::string_view, 10> kTags = {
     "      LABEL-", "INSTRUCTION-", "   OPERAND1-", "   OPERAND2-", "    COMMENT-",
     "    ADDRESS-", "  OP1 VALUE-", "  OP2 VALUE-", "  FORMATTED-", "  LOGFORMAT-",
 };
@@ -63,20 +63,6 @@ auto& field_of(R& record, Field field) {
   throw Failure(kOutOfLimits);
 }
 
-/// A pass-file line: the characters up to the CR, whose LF is consumed with it.
-std::string read_pass_line(InputFile& in) {
-  if (in.at_end())
-    throw Failure(kReadPastEnd);
-  std::string line;
-  in.append_to_line_end(line);
-  if (in.at_end())
-    return line;
-  const char byte = in.read_byte();
-  if (byte == '\r' && !in.at_end() && in.peek_byte() == '\n')
-    in.read_byte();
-  return line;
-}
-
 }  // namespace
 
 const char* pass_file_name(PassFile file) {
@@ -87,27 +73,31 @@ std::span<const Field> record_layout(PassFile file) {
   return kPassFiles[static_cast<int>(file)].layout;
 }
 
-const char* field_tag(Field field) {
+std::string_view field_tag(Field field) {
   return kTags[static_cast<int>(field)];
 }
 
 void write_record(OutputFile& out, const Record& record, PassFile file) {
-  std::string line;
+  for (Field field : record_layout(file))
+    out.write_line(field_tag(field), field_of(record, field));
+}
+
+void read_record(InputFile& in, PassFile file, Record& record) {
+  // Clearing keeps each field's storage, so a pass that reuses one record allocates nothing.
+  for (std::string* field : {&record.label, &record.instruction, &record.operand1, &record.operand2,
+                             &record.comment, &record.address, &record.op1_value, &record.op2_value,
+                             &record.formatted, &record.logformat})
+    field->clear();
   for (Field field : record_layout(file)) {
-    line.assign(field_tag(field));
-    line.append(field_of(record, field));
-    out.write_line(line);
+    // The tag is only for a human reader: its characters are dropped whatever they are.
+    if (in.read_tagged_line(field_of(record, field), kTagLength) < kTagLength)
+      throw Failure(kBadTextOperation);
   }
 }
 
 Record read_record(InputFile& in, PassFile file) {
   Record record;
-  for (Field field : record_layout(file)) {
-    std::string line = read_pass_line(in);
-    if (line.size() < kTagLength)
-      throw Failure(kBadTextOperation);
-    field_of(record, field) = line.substr(kTagLength);
-  }
+  read_record(in, file, record);
   return record;
 }
 

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "model/files.h"
 
@@ -41,12 +42,14 @@ const char* pass_file_name(PassFile file);
 std::span<const Field> record_layout(PassFile file);
 
 /// The 12-character tag that stands before a field's value.
-const char* field_tag(Field field);
+std::string_view field_tag(Field field);
 
 /// Writes the fields of the file's layout, each as its tag and value on one line.
 void write_record(OutputFile& out, const Record& record, PassFile file);
 
-/// Reads the fields of the file's layout; fields outside it are left empty.
+/// Reads the fields of the file's layout into `record`; fields outside it become empty.
+void read_record(InputFile& in, PassFile file, Record& record);
+/// The same, into a new record.
 Record read_record(InputFile& in, PassFile file);
 
 }  // namespace rovan

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,12 @@ struct Run {
   explicit Run(std::ostream& out) : console(out) {}
 
   /// Prints one console line.
-  void print(std::string_view line = {}) { console << line << '\n'; }
+  void print(std::string_view line = {}) {
+    // Straight to the stream's buffer: the echo of every source line is a large part of a run.
+    std::streambuf& out = *console.rdbuf();
+    out.sputn(line.data(), static_cast<std::streamsize>(line.size()));
+    out.sputc('\n');
+  }
   /// Prints a pass heading framed by empty lines.
   void print_heading(std::string_view heading) {
     print();

@@ -111,8 +111,9 @@ void assign_addresses(Run& run) {
     OutputFile out(pass_file_name(PassFile::pass3));
     int counter = 0;
     run.labels.entries.clear();
+    Record r;
     do {
-      Record r = read_record(in, PassFile::pass2);
+      read_record(in, PassFile::pass2, r);
       run.print(rebuild_statement(r.label, r.instruction, r.operand1, r.operand2, r.comment));
       r.address = counter >= kAddressLimit ? "FF" : hex2(counter);
       if (!r.instruction.empty() && counter >= kAddressLimit) {

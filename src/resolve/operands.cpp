@@ -254,8 +254,9 @@ void resolve_operands(Run& run) {
   run.print_heading("PASS 4 - Resolving Operands");
   InputFile in(pass_file_name(PassFile::pass3));
   OutputFile out(pass_file_name(PassFile::pass4));
+  Record r;
   do {
-    Record r = read_record(in, PassFile::pass3);
+    read_record(in, PassFile::pass3, r);
     run.print(r.address + " " +
               rebuild_statement(r.label, r.instruction, r.operand1, r.operand2, r.comment));
     resolve_by_instruction(run, r);

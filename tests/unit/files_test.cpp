@@ -233,3 +233,53 @@ TEST(Record, TheTagIsDroppedWhateverItHolds) {
 
 }  // namespace
 }  // namespace rovan
+
+namespace rovan {
+namespace {
+
+TEST(Record, ManyRecordsReadBackAcrossBufferBoundaries) {
+  testing::ScratchDir scratch;
+  std::vector<Record> written;
+  {
+    OutputFile out("pass5.dat");
+    for (int i = 0; i < 5000; ++i) {
+      // Values of varied length move the tags to every offset of the read buffer.
+      const std::string value(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 26));
+      written.push_back({value, "I", value + "x", "", ";" + value, "0A", "", value, "F", "G"});
+      write_record(out, written.back(), PassFile::pass5);
+    }
+    out.close();
+  }
+  InputFile in("pass5.dat");
+  Record back;
+  for (const Record& expected : written) {
+    read_record(in, PassFile::pass5, back);
+    ASSERT_EQ(expected.label, back.label);
+    ASSERT_EQ(expected.operand1, back.operand1);
+    ASSERT_EQ(expected.comment, back.comment);
+    ASSERT_EQ(expected.op2_value, back.op2_value);
+  }
+  EXPECT_TRUE(in.at_end());
+}
+
+}  // namespace
+}  // namespace rovan
+
+namespace rovan {
+namespace {
+
+TEST(OutputFile, LinesLongerThanItsBufferArriveWhole) {
+  testing::ScratchDir scratch;
+  const std::string long_value(700 * 1024, 'v');
+  {
+    OutputFile out("out");
+    out.write_line("short");
+    out.write_line("tag-", long_value);
+    out.write_line("last");
+    out.close();
+  }
+  EXPECT_EQ("short\r\ntag-" + long_value + "\r\nlast\r\n", testing::read_file("out"));
+}
+
+}  // namespace
+}  // namespace rovan
