@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/failure.h"
+
 namespace rovan::testing {
 
 /// A fresh empty directory that is the current directory for the lifetime of the object.
@@ -34,6 +36,17 @@ struct Transcript {
   int status;
 };
 Transcript run_rovan(std::string_view argument_text);
+
+/// The number of the Failure that `action` throws, or 0 when it throws none.
+template <typename Action>
+int failure_of(Action&& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
 
 /// The banner that opens every console transcript.
 std::string banner();

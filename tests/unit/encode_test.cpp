@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "model/failure.h"
+#include "support/scratch.h"
 
 namespace rovan {
 namespace {
+
+using testing::failure_of;
 
 std::string binary(unsigned word) {
   return std::bitset<16>(word).to_string();
@@ -25,15 +28,6 @@ std::string two_digits(unsigned value) {
   char text[3];
   std::snprintf(text, sizeof text, "%02X", value);
   return text;
-}
-
-int failure_of(auto&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
 }
 
 struct Example {

@@ -11,18 +11,11 @@
 namespace rovan {
 namespace {
 
+using testing::failure_of;
+
 using testing::read_file;
 using testing::ScratchDir;
 using testing::write_file;
-
-int failure_of(auto&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 std::vector<std::string> lines_of(const std::string& bytes) {
   write_file("input", bytes);

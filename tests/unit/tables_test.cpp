@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "model/failure.h"
+#include "support/scratch.h"
 
 namespace rovan {
 namespace {
 
-int failure_of(auto&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using testing::failure_of;
 
 TEST(RegisterTable, FindsPresentNamesExactly) {
   RegisterTable table;
