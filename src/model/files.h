@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,22 @@ class OutputFile {
     char* at = buffer_.data() + used_;
     at = std::copy(first.begin(), first.end(), at);
     at = std::copy(second.begin(), second.end(), at);
+    *at++ = '\r';
+    *at++ = '\n';
+    used_ += size;
+  }
+  /// Writes a line that begins with a prefix of exactly `N` characters, such as a field tag.
+  template <std::size_t N>
+  void write_line(const std::array<char, N>& prefix, std::string_view text) {
+    const std::size_t size = N + text.size() + 2;
+    if (size > buffer_.size() - used_) {
+      write_long_line(std::string_view(prefix.data(), N), text);
+      return;
+    }
+    // A copy of a known size compiles to a few moves; the pass files are mostly such prefixes.
+    char* at = buffer_.data() + used_;
+    std::memcpy(at, prefix.data(), N);
+    at = std::copy(text.begin(), text.end(), at + N);
     *at++ = '\r';
     *at++ = '\n';
     used_ += size;

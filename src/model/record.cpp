@@ -36,31 +36,31 @@ constexpr std::array<std::string_view, 10> kTags = {
     "    ADDRESS-", "  OP1 VALUE-", "  OP2 VALUE-", "  FORMATTED-", "  LOGFORMAT-",
 };
 
+using TagBytes = std::array<char, kTagLength>;
+
+constexpr TagBytes tag_bytes(std::string_view tag) {
+  TagBytes bytes{};
+  for (std::size_t i = 0; i < kTagLength; ++i)
+    bytes[i] = tag[i];
+  return bytes;
+}
+
+constexpr std::array<TagBytes, 10> kTagBytes = {
+    tag_bytes(kTags[0]), tag_bytes(kTags[1]), tag_bytes(kTags[2]), tag_bytes(kTags[3]),
+    tag_bytes(kTags[4]), tag_bytes(kTags[5]), tag_bytes(kTags[6]), tag_bytes(kTags[7]),
+    tag_bytes(kTags[8]), tag_bytes(kTags[9]),
+};
+
+/// The member of a record that holds each field, in the order of the Field enumeration.
+constexpr std::array<std::string Record::*, 10> kMembers = {
+    &Record::label,     &Record::instruction, &Record::operand1,  &Record::operand2,
+    &Record::comment,   &Record::address,     &Record::op1_value, &Record::op2_value,
+    &Record::formatted, &Record::logformat,
+};
+
 template <typename R>
 auto& field_of(R& record, Field field) {
-  switch (field) {
-    case label:
-      return record.label;
-    case instruction:
-      return record.instruction;
-    case operand1:
-      return record.operand1;
-    case operand2:
-      return record.operand2;
-    case comment:
-      return record.comment;
-    case address:
-      return record.address;
-    case op1_value:
-      return record.op1_value;
-    case op2_value:
-      return record.op2_value;
-    case formatted:
-      return record.formatted;
-    case logformat:
-      return record.logformat;
-  }
-  throw Failure(kOutOfLimits);
+  return record.*kMembers[static_cast<std::size_t>(field)];
 }
 
 }  // namespace
@@ -79,15 +79,13 @@ std::string_view field_tag(Field field) {
 
 void write_record(OutputFile& out, const Record& record, PassFile file) {
   for (Field field : record_layout(file))
-    out.write_line(field_tag(field), field_of(record, field));
+    out.write_line(kTagBytes[static_cast<int>(field)], field_of(record, field));
 }
 
 void read_record(InputFile& in, PassFile file, Record& record) {
   // Clearing keeps each field's storage, so a pass that reuses one record allocates nothing.
-  for (std::string* field : {&record.label, &record.instruction, &record.operand1, &record.operand2,
-                             &record.comment, &record.address, &record.op1_value, &record.op2_value,
-                             &record.formatted, &record.logformat})
-    field->clear();
+  for (auto member : kMembers)
+    (record.*member).clear();
   for (Field field : record_layout(file)) {
     // The tag is only for a human reader: its characters are dropped whatever they are.
     if (in.read_tagged_line(field_of(record, field), kTagLength) < kTagLength)
