@@ -6,7 +6,7 @@ label-only and empty lines), assembles it in a folder of its own with the consol
 file, and measures the run with bench/measure: wall seconds, peak resident memory, and the bytes
 the process passed to read() and write() (rchar and wchar of /proc/<pid>/io, so the console,
 the source, the templates and every pass file and output count). Then it times a plain copy that
-reads and writes exactly as many bytes in 64 KiB blocks, and prints the ratio of the two times.
+reads and writes exactly as many bytes in 256 KiB blocks, and prints the ratio of the two times.
 """
 
 import argparse

@@ -4,7 +4,7 @@
 //     runs the program in <dir> with its standard output in <console-file> and prints
 //     "<wall seconds> <peak resident KiB> <bytes read> <bytes written> <exit status>"
 //   measure copy <from> <to> <bytes to read> <bytes to write>
-//     reads <from> in 64 KiB blocks (from its start again at its end) and writes those blocks
+//     reads <from> in 256 KiB blocks (the assembler's own buffer size) (from its start again at its end) and writes those blocks
 //     to <to> until both counts are reached; prints "<wall seconds>"
 //
 // The measuring is done here rather than in the script because a child forked from a large
@@ -84,7 +84,7 @@ int copy(int argc, char** argv) {
     return 2;
   const unsigned long long to_read = std::strtoull(argv[4], nullptr, 10);
   const unsigned long long to_write = std::strtoull(argv[5], nullptr, 10);
-  std::vector<char> buffer(64 * 1024);
+  std::vector<char> buffer(256 * 1024);
   const auto start = Clock::now();
   const int from = ::open(argv[2], O_RDONLY);
   const int to = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
