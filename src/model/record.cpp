@@ -1,12 +1,27 @@
 #include "model/record.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "model/failure.h"
 
 namespace rovan {
 namespace {
+
+/// The fields of a record, in the order of its members.
+enum class Field {
+  label,
+  instruction,
+  operand1,
+  operand2,
+  comment,
+  address,
+  op1_value,
+  op2_value,
+  formatted,
+  logformat,
+};
 
 constexpr std::size_t kTagLength = 12;
 
@@ -63,18 +78,14 @@ auto& field_of(R& record, Field field) {
   return record.*kMembers[static_cast<std::size_t>(field)];
 }
 
-}  // namespace
-
-const char* pass_file_name(PassFile file) {
-  return kPassFiles[static_cast<int>(file)].name;
-}
-
 std::span<const Field> record_layout(PassFile file) {
   return kPassFiles[static_cast<int>(file)].layout;
 }
 
-std::string_view field_tag(Field field) {
-  return kTags[static_cast<int>(field)];
+}  // namespace
+
+const char* pass_file_name(PassFile file) {
+  return kPassFiles[static_cast<int>(file)].name;
 }
 
 void write_record(OutputFile& out, const Record& record, PassFile file) {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "model/files.h"
 
@@ -22,27 +20,10 @@ struct Record {
   std::string logformat;
 };
 
-enum class Field {
-  label,
-  instruction,
-  operand1,
-  operand2,
-  comment,
-  address,
-  op1_value,
-  op2_value,
-  formatted,
-  logformat,
-};
-
 /// The five pass files; each has a fixed name and a fixed field order.
 enum class PassFile { pass1, pass2, pass3, pass4, pass5 };
 
 const char* pass_file_name(PassFile file);
-std::span<const Field> record_layout(PassFile file);
-
-/// The 12-character tag that stands before a field's value.
-std::string_view field_tag(Field field);
 
 /// Writes the fields of the file's layout, each as its tag and value on one line.
 void write_record(OutputFile& out, const Record& record, PassFile file);
