@@ -30,52 +30,39 @@ Outcome run_rovan_process(const std::string& arguments) {
   return {output, WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1};
 }
 
-TEST(ExitStatus, UsageIsTwo) {
-  ScratchDir scratch;
-  const Outcome outcome = run_rovan_process("");
-  EXPECT_EQ(2, outcome.status);
-  EXPECT_NE(std::string::npos, outcome.output.find("  Program usage....\n"));
-  EXPECT_EQ(std::string::npos, outcome.output.find('\x1b')) << "no screen clearing into a pipe";
+TEST(ExitStatus, EachEndingHasItsStatus) {
+  struct Case {
+    const char* argument;
+    const char* source;  // none written when null
+    bool templates;
+    int status;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", nullptr, false, 2, "  Program usage....\n"},
+      {"nothing", nullptr, false, 2, "ERROR - Could not locate program file called 'nothing.rvn'."},
+      {"prog", "", false, 2, ""},
+      {"prog", "start: JUMP start\r\n", true, 0, "\nROVAN successful.\n\nROVAN complete.\n"},
+      {"prog", "LOD s0, 00\r\n", false, 1, "Please correct and try again."},
+      {"prog", "RETURN\r\n", false, 2, "'ROM_form.coe'"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    if (c.source != nullptr)
+      write_file("prog.rvn", c.source);
+    if (c.templates) {
+      write_file("ROM_form.coe", "memory_initialization_radix=16;\r\n");
+      write_file("ROM_form.vhd", "{begin template}\r\n-- {name}\r\n");
+    }
+    const Outcome outcome = run_rovan_process(c.argument);
+    EXPECT_EQ(c.status, outcome.status) << outcome.output;
+    EXPECT_NE(std::string::npos, outcome.output.find(c.shown)) << outcome.output;
+  }
 }
 
-TEST(ExitStatus, MissingSourceIsTwo) {
+TEST(Console, NoScreenClearingIntoAPipe) {
   ScratchDir scratch;
-  const Outcome outcome = run_rovan_process("nothing");
-  EXPECT_EQ(2, outcome.status);
-  EXPECT_NE(std::string::npos,
-            outcome.output.find("ERROR - Could not locate program file called 'nothing.rvn'."));
-}
-
-TEST(ExitStatus, EmptySourceIsTwo) {
-  ScratchDir scratch;
-  write_file("prog.rvn", "");
-  EXPECT_EQ(2, run_rovan_process("prog").status);
-}
-
-TEST(ExitStatus, SuccessIsZero) {
-  ScratchDir scratch;
-  write_file("prog.rvn", "start: JUMP start\r\n");
-  write_file("ROM_form.coe", "memory_initialization_radix=16;\r\n");
-  write_file("ROM_form.vhd", "{begin template}\r\n-- {name}\r\n");
-  const Outcome outcome = run_rovan_process("prog");
-  EXPECT_EQ(0, outcome.status) << outcome.output;
-  EXPECT_NE(std::string::npos, outcome.output.find("\nROVAN successful.\n\nROVAN complete.\n"));
-}
-
-TEST(ExitStatus, SourceErrorsAreOne) {
-  ScratchDir scratch;
-  write_file("prog.rvn", "LOD s0, 00\r\n");
-  const Outcome outcome = run_rovan_process("prog");
-  EXPECT_EQ(1, outcome.status) << outcome.output;
-  EXPECT_NE(std::string::npos, outcome.output.find("Please correct and try again."));
-}
-
-TEST(ExitStatus, MissingTemplateIsTwo) {
-  ScratchDir scratch;
-  write_file("prog.rvn", "RETURN\r\n");
-  const Outcome outcome = run_rovan_process("prog");
-  EXPECT_EQ(2, outcome.status) << outcome.output;
-  EXPECT_NE(std::string::npos, outcome.output.find("'ROM_form.coe'"));
+  EXPECT_EQ(std::string::npos, run_rovan_process("").output.find('\x1b'));
 }
 
 TEST(ArgumentText, WordsAreJoinedWithOneBlankAndLowerCased) {
