@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/listing.h"
 #include "model/record.h"
 #include "model/text.h"
 
@@ -195,19 +196,11 @@ void check_by_mnemonic(Run& run, Record& r) {
 }
 
 void write_constant_listing(const Run& run) {
-  OutputFile out("constant.txt");
-  if (run.constants.entries.empty()) {
-    out.write_line("No constant labels were specified in the RVN file.");
-    out.write_line("The assembler directive CONSTANT <label>,<value> can make programs much");
-    out.write_line("easier to read and develop.");
-    out.close();
-    return;
-  }
-  out.write_line("Table of constant values and their specified constant labels.");
-  out.write_line("");
-  for (const NamedValue& constant : run.constants.entries)
-    out.write_line(constant.value + "  " + constant.name);
-  out.close();
+  write_listing("constant.txt", run.constants.entries,
+                "Table of constant values and their specified constant labels.",
+                {"No constant labels were specified in the RVN file.",
+                 "The assembler directive CONSTANT <label>,<value> can make programs much",
+                 "easier to read and develop."});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/listing.h"
 #include "model/record.h"
 #include "model/text.h"
 
@@ -76,30 +77,20 @@ void enter_label(Run& run, const Record& r) {
 }
 
 void write_label_listing(const Run& run) {
-  OutputFile out("labels.txt");
-  if (run.labels.entries.empty()) {
-    for (std::string_view line : {
-             "No labels were specified in the RVN file.",
-             "The use of line labels can make programs much easier to read and develop.",
-             "Example.....",
-             "                    CALL delay50         ;call delay subroutine",
-             "                    .",
-             "                    .",
-             "                    .",
-             "           delay50: LOAD s03,32          ;Delay loop repeated 50 times",
-             "      inner_loop50: SUB s03,01",
-             "                    JUMP NZ, inner_loop50",
-             "                    RETURN",
-         })
-      out.write_line(line);
-    out.close();
-    return;
-  }
-  out.write_line("Table of addresses and their specified labels.");
-  out.write_line("");
-  for (const NamedValue& label : run.labels.entries)
-    out.write_line(label.value + "  " + label.name);
-  out.close();
+  write_listing("labels.txt", run.labels.entries, "Table of addresses and their specified labels.",
+                {
+                    "No labels were specified in the RVN file.",
+                    "The use of line labels can make programs much easier to read and develop.",
+                    "Example.....",
+                    "                    CALL delay50         ;call delay subroutine",
+                    "                    .",
+                    "                    .",
+                    "                    .",
+                    "           delay50: LOAD s03,32          ;Delay loop repeated 50 times",
+                    "      inner_loop50: SUB s03,01",
+                    "                    JUMP NZ, inner_loop50",
+                    "                    RETURN",
+                });
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/tables.h"
+
+namespace rovan {
+
+/// Writes a heading, an empty line and one "value  name" line per entry; without entries, the
+/// fallback lines instead.
+void write_listing(const std::string& path, const std::vector<NamedValue>& entries,
+                   std::string_view heading, std::initializer_list<std::string_view> fallback);
+
+}  // namespace rovan
