@@ -225,7 +225,7 @@ int simulate(const Options& options) {
                    std::strerror(errno));
       return kFailure;
     }
-    vcd = std::make_unique<sim::VcdWriter>(vcd_file, std::string("rovan-sim ") + kVersion);
+    vcd = std::make_unique<sim::VcdWriter>(vcd_file, "rovan-sim " + std::string(kVersion));
   }
 
   // A trace can be millions of lines: buffer standard error like standard output.
