@@ -88,9 +88,17 @@ bool parse_count(const char* text, std::uint64_t largest, std::uint64_t& value) 
   return true;
 }
 
+/// The option getopt_long complains about, as the user wrote it.
+std::string option_name(int short_name, const char* argument) {
+  const std::string text = argument;
+  if (text.rfind("--", 0) == 0 || short_name <= 0 || short_name >= 128)
+    return text.substr(0, text.find('='));
+  return std::string("-") + static_cast<char>(short_name);
+}
+
 /// Parses argv; gives an exit status when the run should end here.
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
-  enum { kVcd = 256, kStackDepth, kVersion };
+  enum { kVcd = 128, kStackDepth, kVersion };
   static const option kLong[] = {
       {"input", required_argument, nullptr, 'i'},
       {"max-cycles", required_argument, nullptr, 'n'},
@@ -104,7 +112,6 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   };
   opterr = 0;
   for (;;) {
-    const int previous = optind;
     const int option = getopt_long(argc, argv, ":i:n:tl:h", kLong, nullptr);
     if (option == -1)
       break;
@@ -141,9 +148,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         std::printf("rovan-sim %s\n", std::string(rovan::kVersion).c_str());
         return kStopped;
       case ':':
-        return usage_error(std::string("option ") + argv[previous] + " needs a value");
+        return usage_error("option " + option_name(optopt, argv[optind - 1]) + " needs a value");
       default:
-        return usage_error(std::string("unknown option ") + argv[previous] +
+        return usage_error("unknown option " + option_name(optopt, argv[optind - 1]) +
                            "; see rovan-sim --help");
     }
   }
