@@ -82,28 +82,121 @@ class InterruptLine {
   bool pending_ = false;
 };
 
-bool holds(Condition condition, const State& state) {
-  switch (condition) {
-    case Condition::always:
-      return true;
-    case Condition::z:
-      return state.z;
-    case Condition::nz:
-      return !state.z;
-    case Condition::c:
-      return state.c;
-    case Condition::nc:
-      return !state.c;
-  }
-  return false;
-}
-
 /// The first boundary at or after `cycle`, counted from the boundary `from`.
 std::uint64_t boundary_at_or_after(std::uint64_t from, std::uint64_t cycle) {
   if (cycle <= from)
     return from;
   const std::uint64_t distance = cycle - from;
   return from + distance + (distance & 1);
+}
+
+/// What the hot loop dispatches on: each operand form its own case, so that every case is a few
+/// machine instructions and the loop has one indirect branch per simulated instruction.
+enum class Kind : std::uint8_t {
+  load_k,
+  load_r,
+  and_k,
+  and_r,
+  or_k,
+  or_r,
+  xor_k,
+  xor_r,
+  add_k,
+  add_r,
+  addcy_k,
+  addcy_r,
+  sub_k,
+  sub_r,
+  subcy_k,
+  subcy_r,
+  sr0,
+  sr1,
+  srx,
+  sra,
+  rr,
+  sl0,
+  sl1,
+  slx,
+  sla,
+  rl,
+  input_k,
+  input_r,
+  output_k,
+  output_r,
+  jump,
+  jump_self,  ///< an unconditional JUMP to its own address: a halt or a wait
+  call,
+  return_,
+  returni_enable,
+  returni_disable,
+  enable_interrupt,
+  disable_interrupt,
+  invalid,
+};
+
+struct Op {
+  Kind kind = Kind::invalid;
+  std::uint8_t x = 0;
+  std::uint8_t y = 0;
+  std::uint8_t value = 0;
+  /// For JUMP, CALL and RETURN: bit (2 × Z + C) is set for the flag states where it happens.
+  std::uint8_t when = 0;
+};
+
+std::uint8_t flag_mask(Condition condition) {
+  switch (condition) {
+    case Condition::always:
+      return 0b1111;
+    case Condition::z:
+      return 0b1100;
+    case Condition::nz:
+      return 0b0011;
+    case Condition::c:
+      return 0b1010;
+    case Condition::nc:
+      return 0b0101;
+  }
+  return 0;
+}
+
+bool happens(const Op& op, const State& s) {
+  return (op.when >> (unsigned{s.z} * 2 + unsigned{s.c})) & 1;
+}
+
+// op_of counts on the two enumerations listing these groups in the same order.
+static_assert(static_cast<unsigned>(Operation::subcy) * 2 + 1 ==
+              static_cast<unsigned>(Kind::subcy_r));
+static_assert(static_cast<unsigned>(Operation::rl) - static_cast<unsigned>(Operation::sr0) ==
+              static_cast<unsigned>(Kind::rl) - static_cast<unsigned>(Kind::sr0));
+
+Op op_of(const Instruction& in, std::uint8_t address) {
+  Op op{Kind::invalid, in.x, in.y, in.value, flag_mask(in.condition)};
+  const auto index = static_cast<unsigned>(in.operation);
+  if (in.operation <= Operation::subcy)
+    op.kind = static_cast<Kind>(index * 2 + (in.register_form ? 1 : 0));
+  else if (in.operation <= Operation::rl)
+    op.kind = static_cast<Kind>(static_cast<unsigned>(Kind::sr0) + index -
+                                static_cast<unsigned>(Operation::sr0));
+  else if (in.operation == Operation::input)
+    op.kind = in.register_form ? Kind::input_r : Kind::input_k;
+  else if (in.operation == Operation::output)
+    op.kind = in.register_form ? Kind::output_r : Kind::output_k;
+  else if (in.operation == Operation::jump)
+    op.kind =
+        in.condition == Condition::always && in.value == address ? Kind::jump_self : Kind::jump;
+  else if (in.operation == Operation::call)
+    op.kind = Kind::call;
+  else if (in.operation == Operation::return_)
+    op.kind = Kind::return_;
+  else if (in.operation == Operation::returni_enable)
+    op.kind = Kind::returni_enable;
+  else if (in.operation == Operation::returni_disable)
+    op.kind = Kind::returni_disable;
+  else if (in.operation == Operation::enable_interrupt)
+    op.kind = Kind::enable_interrupt;
+  else if (in.operation == Operation::disable_interrupt)
+    op.kind = Kind::disable_interrupt;
+  return op;
 }
 
 class Machine {
@@ -116,8 +209,10 @@ class Machine {
         state_(state),
         ports_(stimulus),
         interrupts_(stimulus) {
-    for (std::size_t address = 0; address < program.size(); ++address)
+    for (std::size_t address = 0; address < program.size(); ++address) {
       decoded_[address] = isa::decode_word(program[address]);
+      ops_[address] = op_of(decoded_[address], static_cast<std::uint8_t>(address));
+    }
     stack_limit_ = std::clamp(limits.stack_depth, 0, static_cast<int>(state.stack.size()));
     // An instruction starting at this cycle or later would end after the limit.
     limit_start_ = limits.max_cycles >= 1 ? limits.max_cycles - 1 : 0;
@@ -129,8 +224,10 @@ class Machine {
  private:
   /// Whether the instruction at PC stops the run instead of running: the trace shows only what
   /// ran.
-  bool refused(const Instruction& in, const State& s) const;
-  bool halts_here(const Instruction& in, const State& s) const;
+  bool refused(const Op& op, const State& s) const;
+  bool halts_here(const Op& op, const State& s) const {
+    return op.kind == Kind::jump_self && !interrupt_can_come(s);
+  }
   bool interrupt_can_come(const State& s) const {
     return s.ie && (interrupts_.pending() || interrupts_.next_raise() != kNever);
   }
@@ -142,27 +239,23 @@ class Machine {
   InputPorts ports_;
   InterruptLine interrupts_;
   std::array<Instruction, 256> decoded_{};
+  std::array<Op, 256> ops_{};
   int stack_limit_ = 0;
   std::uint64_t limit_start_ = 0;
 };
 
-bool Machine::halts_here(const Instruction& in, const State& s) const {
-  return in.operation == Operation::jump && in.condition == Condition::always && in.value == s.pc &&
-         !interrupt_can_come(s);
-}
-
-bool Machine::refused(const Instruction& in, const State& s) const {
-  switch (in.operation) {
-    case Operation::invalid:
+bool Machine::refused(const Op& op, const State& s) const {
+  switch (op.kind) {
+    case Kind::invalid:
       return true;
-    case Operation::jump:
-      return halts_here(in, s);
-    case Operation::call:
-      return holds(in.condition, s) && s.stack_depth >= stack_limit_;
-    case Operation::return_:
-      return holds(in.condition, s) && s.stack_depth == 0;
-    case Operation::returni_enable:
-    case Operation::returni_disable:
+    case Kind::jump_self:
+      return halts_here(op, s);
+    case Kind::call:
+      return happens(op, s) && s.stack_depth >= stack_limit_;
+    case Kind::return_:
+      return happens(op, s) && s.stack_depth == 0;
+    case Kind::returni_enable:
+    case Kind::returni_disable:
       return s.stack_depth == 0;
     default:
       return false;
@@ -202,152 +295,189 @@ Stop Machine::run() {
       }
       horizon = std::min(interrupts_.next_raise(), limit_start_);
       if (cycle >= limit_start_) {
-        if (halts_here(decoded_[s.pc], s))
+        if (halts_here(ops_[s.pc], s))
           return stop(StopReason::halted);
         return stop(StopReason::cycle_limit);
       }
     }
 
-    const Instruction& in = decoded_[s.pc];
+    const Op op = ops_[s.pc];
     if constexpr (Steps) {
-      if (!refused(in, s))
-        observer_.instruction(cycle, s.pc, program_[s.pc], in);
+      if (!refused(op, s))
+        observer_.instruction(cycle, s.pc, program_[s.pc], decoded_[s.pc]);
     }
-    std::uint8_t& x = s.registers[in.x];
-    const std::uint8_t operand = in.register_form ? s.registers[in.y] : in.value;
-    std::uint8_t next = static_cast<std::uint8_t>(s.pc + 1);
+    std::uint8_t& x = s.registers[op.x];
+    const std::uint8_t y = s.registers[op.y];
+    auto next = static_cast<std::uint8_t>(s.pc + 1);
+    const auto logic = [&](unsigned result) {
+      x = static_cast<std::uint8_t>(result);
+      s.z = x == 0;
+      s.c = false;
+    };
+    const auto add = [&](unsigned operand, unsigned carry) {
+      const unsigned sum = unsigned{x} + operand + carry;
+      x = static_cast<std::uint8_t>(sum);
+      s.c = sum > 0xFF;
+      s.z = x == 0;
+    };
+    const auto subtract = [&](int operand, int borrow) {
+      const int difference = int{x} - operand - borrow;
+      x = static_cast<std::uint8_t>(difference);
+      s.c = difference < 0;
+      s.z = x == 0;
+    };
+    const auto shift_right = [&](unsigned top) {
+      s.c = (x & 1) != 0;
+      x = static_cast<std::uint8_t>((x >> 1) | top);
+      s.z = x == 0;
+    };
+    const auto shift_left = [&](unsigned bottom) {
+      s.c = (x & 0x80) != 0;
+      x = static_cast<std::uint8_t>((x << 1) | bottom);
+      s.z = x == 0;
+    };
 
-    switch (in.operation) {
-      case Operation::load:
-        x = operand;
+    switch (op.kind) {
+      case Kind::load_k:
+        x = op.value;
         break;
-      case Operation::and_:
-        x &= operand;
-        s.z = x == 0;
-        s.c = false;
+      case Kind::load_r:
+        x = y;
         break;
-      case Operation::or_:
-        x |= operand;
-        s.z = x == 0;
-        s.c = false;
+      case Kind::and_k:
+        logic(x & op.value);
         break;
-      case Operation::xor_:
-        x ^= operand;
-        s.z = x == 0;
-        s.c = false;
+      case Kind::and_r:
+        logic(x & y);
         break;
-      case Operation::add:
-      case Operation::addcy: {
-        const unsigned carry_in = in.operation == Operation::addcy && s.c ? 1 : 0;
-        const unsigned sum = unsigned{x} + operand + carry_in;
-        x = static_cast<std::uint8_t>(sum);
-        s.c = sum > 0xFF;
-        s.z = x == 0;
+      case Kind::or_k:
+        logic(x | op.value);
         break;
-      }
-      case Operation::sub:
-      case Operation::subcy: {
-        const int borrow_in = in.operation == Operation::subcy && s.c ? 1 : 0;
-        const int difference = int{x} - operand - borrow_in;
-        x = static_cast<std::uint8_t>(difference);
-        s.c = difference < 0;
-        s.z = x == 0;
+      case Kind::or_r:
+        logic(x | y);
         break;
-      }
-      case Operation::sr0:
-      case Operation::sr1:
-      case Operation::srx:
-      case Operation::sra:
-      case Operation::rr: {
-        unsigned top = 0;
-        if (in.operation == Operation::sr1)
-          top = 0x80;
-        else if (in.operation == Operation::srx)
-          top = x & 0x80;
-        else if (in.operation == Operation::sra)
-          top = s.c ? 0x80 : 0;
-        else if (in.operation == Operation::rr)
-          top = (x & 1) << 7;
-        s.c = (x & 1) != 0;
-        x = static_cast<std::uint8_t>((x >> 1) | top);
-        s.z = x == 0;
+      case Kind::xor_k:
+        logic(x ^ op.value);
         break;
-      }
-      case Operation::sl0:
-      case Operation::sl1:
-      case Operation::slx:
-      case Operation::sla:
-      case Operation::rl: {
-        unsigned bottom = 0;
-        if (in.operation == Operation::sl1)
-          bottom = 1;
-        else if (in.operation == Operation::slx)
-          bottom = x & 1;
-        else if (in.operation == Operation::sla)
-          bottom = s.c ? 1 : 0;
-        else if (in.operation == Operation::rl)
-          bottom = x >> 7;
-        s.c = (x & 0x80) != 0;
-        x = static_cast<std::uint8_t>((x << 1) | bottom);
-        s.z = x == 0;
+      case Kind::xor_r:
+        logic(x ^ y);
         break;
-      }
-      case Operation::input:
-        x = ports_.read(operand);
+      case Kind::add_k:
+        add(op.value, 0);
         break;
-      case Operation::output:
-        observer_.output(cycle, operand, x);
+      case Kind::add_r:
+        add(y, 0);
         break;
-      case Operation::jump:
-        if (!holds(in.condition, s))
-          break;
-        if (in.value == s.pc && in.condition == Condition::always) {
-          if (!interrupt_can_come(s))
-            return stop(StopReason::halted);
-          if (limits_.fast_forward && !interrupts_.pending()) {
-            // Nothing changes while the loop waits: go straight to the boundary where the
-            // request is seen, or where the limit stops the run, whichever comes first.
-            cycle = std::min(boundary_at_or_after(cycle, interrupts_.next_raise()),
-                             boundary_at_or_after(cycle, limit_start_));
-            horizon = cycle;
-            continue;
-          }
+      case Kind::addcy_k:
+        add(op.value, s.c);
+        break;
+      case Kind::addcy_r:
+        add(y, s.c);
+        break;
+      case Kind::sub_k:
+        subtract(op.value, 0);
+        break;
+      case Kind::sub_r:
+        subtract(y, 0);
+        break;
+      case Kind::subcy_k:
+        subtract(op.value, s.c);
+        break;
+      case Kind::subcy_r:
+        subtract(y, s.c);
+        break;
+      case Kind::sr0:
+        shift_right(0);
+        break;
+      case Kind::sr1:
+        shift_right(0x80);
+        break;
+      case Kind::srx:
+        shift_right(x & 0x80);
+        break;
+      case Kind::sra:
+        shift_right(s.c ? 0x80 : 0);
+        break;
+      case Kind::rr:
+        shift_right((x & 1) << 7);
+        break;
+      case Kind::sl0:
+        shift_left(0);
+        break;
+      case Kind::sl1:
+        shift_left(1);
+        break;
+      case Kind::slx:
+        shift_left(x & 1);
+        break;
+      case Kind::sla:
+        shift_left(s.c ? 1 : 0);
+        break;
+      case Kind::rl:
+        shift_left(x >> 7);
+        break;
+      case Kind::input_k:
+        x = ports_.read(op.value);
+        break;
+      case Kind::input_r:
+        x = ports_.read(y);
+        break;
+      case Kind::output_k:
+        observer_.output(cycle, op.value, x);
+        break;
+      case Kind::output_r:
+        observer_.output(cycle, y, x);
+        break;
+      case Kind::jump:
+        if (happens(op, s))
+          next = op.value;
+        break;
+      case Kind::jump_self:
+        if (!interrupt_can_come(s))
+          return stop(StopReason::halted);
+        if (limits_.fast_forward && !interrupts_.pending()) {
+          // Nothing changes while the loop waits: go straight to the boundary where the
+          // request is seen, or where the limit stops the run, whichever comes first.
+          cycle = std::min(boundary_at_or_after(cycle, interrupts_.next_raise()),
+                           boundary_at_or_after(cycle, limit_start_));
+          horizon = cycle;
+          continue;
         }
-        next = in.value;
+        next = op.value;
         break;
-      case Operation::call:
-        if (!holds(in.condition, s))
+      case Kind::call:
+        if (!happens(op, s))
           break;
         if (s.stack_depth >= stack_limit_)
           return stop(StopReason::stack_full);
         s.stack[s.stack_depth++] = next;
-        next = in.value;
+        next = op.value;
         break;
-      case Operation::return_:
-        if (!holds(in.condition, s))
+      case Kind::return_:
+        if (!happens(op, s))
           break;
         if (s.stack_depth == 0)
           return stop(StopReason::stack_empty);
         next = s.stack[--s.stack_depth];
         break;
-      case Operation::returni_enable:
-      case Operation::returni_disable:
+      case Kind::returni_enable:
+      case Kind::returni_disable:
         if (s.stack_depth == 0)
           return stop(StopReason::stack_empty);
         next = s.stack[--s.stack_depth];
         s.z = s.saved_z;
         s.c = s.saved_c;
-        s.ie = in.operation == Operation::returni_enable;
+        s.ie = op.kind == Kind::returni_enable;
         horizon = 0;  // a pending request may now be taken
         break;
-      case Operation::enable_interrupt:
+      case Kind::enable_interrupt:
         s.ie = true;
         horizon = 0;
         break;
-      case Operation::disable_interrupt:
+      case Kind::disable_interrupt:
         s.ie = false;
         break;
-      case Operation::invalid:
+      case Kind::invalid:
         return stop(StopReason::not_an_instruction, program_[s.pc]);
     }
     s.pc = next;
