@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "image/image.h"
 #include "image/labels.h"
@@ -206,8 +205,7 @@ int simulate(const Options& options) {
   std::map<std::uint8_t, std::string> labels;
   sim::Stimulus stimulus;
   try {
-    const image::Words words = image::read_image(options.image);
-    std::copy(words.begin(), words.end(), program.begin());
+    program = image::read_image(options.image);
     if (!options.labels.empty())
       for (const image::Label& label : image::read_labels(options.labels))
         labels.emplace(label.address, label.name);  // the first name of an address wins
