@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "processes.h"
 #include "support/scratch.h"
@@ -152,6 +156,77 @@ TEST(RoundTrip, RefusedWordsBecomeEmptyAndEverythingElseKeepsItsAddress) {
   for (int i = 5; i < 256; ++i)
     expected += "0000\r\n";
   EXPECT_EQ(expected, read_file("back.hex"));
+}
+
+/// Random images, many of whose words are no instruction, with labels at random addresses: the
+/// output assembles to the image with each reported word made 0000, and every given label comes
+/// back at its address, in the order of the addresses.
+TEST(RoundTrip, RandomImagesWithRefusedWordsAndLabels) {
+  unsigned state = 2026;
+  const auto next = [&](unsigned limit) {
+    state = state * 1103515245U + 12345U;
+    return (state >> 8) % limit;
+  };
+  for (int image = 0; image < 8; ++image) {
+    ScratchDir scratch;
+    std::array<unsigned, 256> words{};
+    std::string hex;
+    for (unsigned& word : words) {
+      // Runs of empty words of every length, jumps and calls to anywhere, and any other word.
+      const unsigned kind = next(10);
+      word = kind < 4 ? 0 : kind < 6 ? 0x8000 | next(0x2000) : next(0x10000);
+      char text[8];
+      std::snprintf(text, sizeof text, "%04X\r\n", word);
+      hex += text;
+    }
+    write_file("random.hex", hex);
+    std::vector<std::pair<unsigned, std::string>> labels;
+    std::string listing = "Table of addresses and their specified labels.\r\n\r\n";
+    for (int i = 0; i < 20; ++i) {
+      labels.emplace_back(next(256), "label_" + std::to_string(i));
+      char row[8];
+      std::snprintf(row, sizeof row, "%02X  ", labels.back().first);
+      listing += row + labels.back().second + "\r\n";
+    }
+    write_file("given.txt", listing);
+
+    const Outcome outcome = run_dis("--labels given.txt random.hex -o back.rvn");
+    std::string expected_err;
+    std::string expected_hex;
+    for (unsigned address = 0; address < 256; ++address) {
+      char text[80];
+      std::snprintf(text, sizeof text,
+                    "random.hex: address %02X: word %04X is not an instruction\n", address,
+                    words[address]);
+      if (outcome.err.find(text) != std::string::npos) {
+        expected_err += text;
+        words[address] = 0;
+      }
+      std::snprintf(text, sizeof text, "%04X\r\n", words[address]);
+      expected_hex += text;
+    }
+    EXPECT_EQ(expected_err, outcome.err);
+    EXPECT_EQ(expected_err.empty() ? 0 : 1, outcome.status);
+    ASSERT_NO_FATAL_FAILURE(assemble("back")) << read_file("back.rvn");
+    EXPECT_EQ(expected_hex, read_file("back.hex")) << read_file("back.rvn");
+
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string given_back;
+    for (const auto& [address, name] : labels) {
+      char row[8];
+      std::snprintf(row, sizeof row, "%02X  ", address);
+      given_back += row + name + "\r\n";
+    }
+    std::string listed;
+    const std::string back_listing = read_file("labels.txt");
+    for (std::size_t at = 0; (at = back_listing.find("  label_", at)) != std::string::npos;) {
+      const std::size_t end = back_listing.find('\n', at) + 1;
+      listed += back_listing.substr(at - 2, end - at + 2);
+      at = end;
+    }
+    EXPECT_EQ(given_back, listed);
+  }
 }
 
 }  // namespace
