@@ -140,7 +140,7 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     if (counter == address)
       return;
     // An empty line sets a step over empty words apart; after a refused word it belongs to it.
-    if (!after_refusal)
+    if (!after_refusal && !out.ends_with("\n\n"))
       out += "\n";
     out += std::string(label_column, ' ') + padded("ADDRESS", kMnemonicColumn) +
            two_digits(static_cast<unsigned>(address)) + "\n";

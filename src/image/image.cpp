@@ -121,7 +121,7 @@ Words read_hex(const std::string& path, std::string_view bytes) {
     for (char c : line) {
       if (!is_hex_digit(c))
         throw ReadError{path, number, shown_character(c) + " is not a hexadecimal digit"};
-      word = (word << 4 | hex_digit_value(c)) & 0xFFFFF;
+      word = word << 4 | hex_digit_value(c);
     }
     if (line.size() != 4)
       throw ReadError{path, number,
@@ -193,9 +193,11 @@ Words read_coe(const std::string& path, std::string_view bytes) {
         throw stray("a hexadecimal word");
       const std::size_t start = at;
       unsigned word = 0;
-      for (; at < bytes.size() && is_hex_digit(bytes[at]); ++at)
-        word = (word << 4 | hex_digit_value(bytes[at])) & 0xFFFFF;
-      if (word > 0xFFFF || at - start > 8)
+      for (; at < bytes.size() && is_hex_digit(bytes[at]); ++at) {
+        if (word <= 0xFFFF)
+          word = word << 4 | hex_digit_value(bytes[at]);
+      }
+      if (word > 0xFFFF)
         throw ReadError{
             path, line,
             "word " + std::string(bytes.substr(start, std::min<std::size_t>(at - start, 20))) +

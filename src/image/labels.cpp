@@ -37,18 +37,25 @@ int upper_hex_value(char c) {
   return -1;
 }
 
-/// "AA  name": the address as the assembler writes it, two blanks, a valid name.
-bool parse_row(std::string_view row, Label& label) {
-  if (row.size() < 5 || row.substr(2, 2) != "  ")
-    return false;
-  const int high = upper_hex_value(row[0]);
-  const int low = upper_hex_value(row[1]);
+bool is_hex_digit(char c) {
+  return upper_hex_value(c) >= 0 || (c >= 'a' && c <= 'f');
+}
+
+/// "AA  name": the address as the assembler writes it, two blanks, a valid name. Gives what is
+/// wrong with the row, or the empty text.
+std::string_view parse_row(std::string_view row, Label& label) {
+  const int high = row.size() > 1 ? upper_hex_value(row[0]) : -1;
+  const int low = row.size() > 1 ? upper_hex_value(row[1]) : -1;
+  if (row.size() < 5 || row.substr(2, 2) != "  " || high < 0 || low < 0 ||
+      row.find_first_not_of(kNameCharacters, 4) != std::string_view::npos)
+    return "expected two hexadecimal digits, two blanks and a label";
   const std::string_view name = row.substr(4);
-  if (high < 0 || low < 0 || name.find_first_not_of(kNameCharacters) != std::string_view::npos)
-    return false;
+  // The assembler refuses a label that reads as a two-digit number, so it never lists one.
+  if (name.size() == 2 && is_hex_digit(name[0]) && is_hex_digit(name[1]))
+    return "a label that reads as a hexadecimal number";
   label.address = static_cast<std::uint8_t>(high * 16 + low);
   label.name = name;
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -91,8 +98,8 @@ std::vector<Label> read_labels(const std::string& path) {
   std::vector<Label> labels;
   for (std::size_t i = 2; i < lines.size(); ++i) {
     Label label;
-    if (!parse_row(lines[i], label))
-      throw refuse(i, "expected two hexadecimal digits, two blanks and a label");
+    if (const std::string_view wrong = parse_row(lines[i], label); !wrong.empty())
+      throw refuse(i, wrong);
     labels.push_back(std::move(label));
   }
   return labels;

@@ -252,6 +252,9 @@ TEST(ReadLabels, EveryRefusal) {
       {heading + "00  start\r\n0a  loop\r\n",
        "l.txt:4: error: not a labels listing of rovan: expected two hexadecimal digits, two "
        "blanks and a label"},
+      {heading + "00  start\r\n01  fA\r\n",
+       "l.txt:4: error: not a labels listing of rovan: a label that reads as a hexadecimal "
+       "number"},
       {heading + "00 start\r\n",
        "l.txt:3: error: not a labels listing of rovan: expected two hexadecimal digits, two "
        "blanks and a label"},
