@@ -12,7 +12,7 @@ namespace rovan {
 namespace {
 
 using testing::failure_of;
-
+using testing::pass_record;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::write_file;
@@ -172,10 +172,9 @@ TEST(Record, WritesTagsInTheLayoutOfEachPassFile) {
     write_record(out, record, PassFile::pass4);
     out.close();
   }
-  EXPECT_EQ(
-      testing::crlf({"    ADDRESS-0A", "      LABEL-loop", "INSTRUCTION-LOAD", "   OPERAND1-s0",
-                     "  OP1 VALUE-s0", "   OPERAND2-05", "  OP2 VALUE-05", "    COMMENT-; start "}),
-      read_file("pass4.dat"));
+  EXPECT_EQ(testing::pass_record(PassFile::pass4,
+                                 {"0A", "loop", "LOAD", "s0", "s0", "05", "05", "; start "}),
+            read_file("pass4.dat"));
 }
 
 TEST(Record, ReadsBackWhatWasWrittenWithoutTrimming) {
