@@ -4,8 +4,9 @@
 //     runs the program in <dir> with its standard output in <console-file> and prints
 //     "<wall seconds> <peak resident KiB> <bytes read> <bytes written> <exit status>"
 //   measure copy <from> <to> <bytes to read> <bytes to write>
-//     reads <from> in 256 KiB blocks (the assembler's own buffer size) (from its start again at its end) and writes those blocks
-//     to <to> until both counts are reached; prints "<wall seconds>"
+//     reads <from> in blocks of 256 KiB, the assembler's own buffer size, starting over at its
+//     end, and writes those blocks to <to> until both counts are reached; prints
+//     "<wall seconds>"
 //
 // The measuring is done here rather than in the script because a child forked from a large
 // interpreter inherits that interpreter's resident size into its own peak.

@@ -4,10 +4,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "codegen/format.h"
-#include "codegen/log.h"
-#include "emit/dumps.h"
+#include "codegen/assembly_log.h"
+#include "codegen/formatted_source.h"
 #include "emit/templates.h"
+#include "emit/word_lists.h"
 #include "front/check.h"
 #include "front/split.h"
 #include "model/failure.h"

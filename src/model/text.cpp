@@ -49,11 +49,7 @@ std::string trim_blanks(std::string_view text) {
 }
 
 std::string number_text(long long value) {
-  // Built up in place: the one-expression form draws a false overlap warning from GCC 12 at -O3.
-  std::string text = " ";
-  text += std::to_string(value);
-  text += ' ';
-  return text;
+  return " " + std::to_string(value) + " ";
 }
 
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words) {

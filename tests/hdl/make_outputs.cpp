@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "emit/dumps.h"
 #include "emit/templates.h"
+#include "emit/word_lists.h"
 #include "model/failure.h"
 #include "model/text.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/run_control.h"
-#include "codegen/format.h"
-#include "codegen/log.h"
+#include "codegen/assembly_log.h"
+#include "codegen/formatted_source.h"
 #include "model/failure.h"
 #include "model/record.h"
 #include "support/scratch.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/run_control.h"
-#include "emit/dumps.h"
+#include "emit/word_lists.h"
 #include "model/failure.h"
 #include "model/text.h"
 #include "support/scratch.h"

@@ -1,4 +1,4 @@
-#include "emit/dumps.h"
+#include "emit/word_lists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "codegen/log.h"
+#include "codegen/assembly_log.h"
 
 #include <string>
 
+#include "codegen/columns.h"
 #include "codegen/encode.h"
-#include "codegen/format.h"
 #include "model/failure.h"
 #include "model/record.h"
 #include "model/text.h"
