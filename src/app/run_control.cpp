@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "app/trap.h"
 #include "codegen/assembly_log.h"
 #include "codegen/formatted_source.h"
 #include "emit/templates.h"
@@ -11,6 +12,7 @@
 #include "front/check.h"
 #include "front/split.h"
 #include "model/failure.h"
+#include "model/run.h"
 #include "model/text.h"
 #include "resolve/addresses.h"
 #include "resolve/operands.h"

@@ -19,17 +19,6 @@ int failure_from_errno(int error, FileAccess access);
 /// The longest line the assembler collects; beyond it the text storage counts as exhausted.
 inline constexpr std::size_t kTextCapacity = 16 * 1024 * 1024;
 
-/// The operating-system calls of the file layer, by which a test names the one that is to fail.
-enum class FileCall { open_read, open_write, read, write, close_write, unlink };
-
-/// Test hook for refusals that cannot be produced for real: the call of this kind after `skip`
-/// further ones fails once with `error`. One fault is pending at a time.
-void inject_fault(FileCall call, int error, int skip = 0);
-/// True while an injected fault has not struck yet.
-bool fault_pending();
-/// Withdraws a fault that has not struck.
-void clear_fault();
-
 /// A file read byte by byte through its own buffer. A byte 26 ends it as the physical end does.
 class InputFile {
  public:

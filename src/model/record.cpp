@@ -83,10 +83,4 @@ void read_record(InputFile& in, PassFile file, Record& record) {
   }
 }
 
-Record read_record(InputFile& in, PassFile file) {
-  Record record;
-  read_record(in, file, record);
-  return record;
-}
-
 }  // namespace rovan

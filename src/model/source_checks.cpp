@@ -8,6 +8,9 @@
 namespace rovan {
 namespace {
 
+constexpr std::string_view kNameCharacters =
+    "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
 /// Reports the check's own lines, then the caller's advice.
 bool report(Run& run, std::initializer_list<std::string_view> own,
             std::span<const std::string_view> advice) {

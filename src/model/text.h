@@ -7,8 +7,6 @@
 namespace rovan {
 
 inline constexpr std::string_view kDigitTable = "0123456789ABCDEF";
-inline constexpr std::string_view kNameCharacters =
-    "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 /// Letters a to z become A to Z; every other byte stays.
 std::string to_upper(std::string_view text);

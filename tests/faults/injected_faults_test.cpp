@@ -9,7 +9,7 @@
 
 #include "app/run_control.h"
 #include "faults/reports.h"
-#include "model/files.h"
+#include "model/fault_injection.h"
 
 namespace rovan {
 namespace {

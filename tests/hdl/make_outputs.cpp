@@ -10,6 +10,7 @@
 #include "emit/templates.h"
 #include "emit/word_lists.h"
 #include "model/failure.h"
+#include "model/run.h"
 #include "model/text.h"
 
 namespace fs = std::filesystem;

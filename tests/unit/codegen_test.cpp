@@ -9,6 +9,7 @@
 #include "codegen/formatted_source.h"
 #include "model/failure.h"
 #include "model/record.h"
+#include "model/run.h"
 #include "support/scratch.h"
 
 namespace rovan {

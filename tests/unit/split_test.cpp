@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "model/run.h"
 #include "support/scratch.h"
 
 namespace rovan {

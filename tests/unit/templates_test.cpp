@@ -8,8 +8,10 @@
 #include <string>
 
 #include "app/run_control.h"
+#include "app/trap.h"
 #include "emit/word_lists.h"
 #include "model/failure.h"
+#include "model/run.h"
 #include "model/text.h"
 #include "support/scratch.h"
 

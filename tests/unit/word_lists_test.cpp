@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "model/run.h"
 #include "support/scratch.h"
 
 namespace rovan {
