@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,21 @@ int failure_from_errno(int error, FileAccess access);
 
 /// The longest line the assembler collects; beyond it the text storage counts as exhausted.
 inline constexpr std::size_t kTextCapacity = 16 * 1024 * 1024;
+
+/// A buffer whose bytes are left as they are when it is sized: zeroing the 256 KiB of every file
+/// that a run opens, most of them small, cost more page faults than all the file work.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+};
+using FileBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
 /// A file read byte by byte through its own buffer. A byte 26 ends it as the physical end does.
 class InputFile {
@@ -43,7 +60,7 @@ class InputFile {
   bool fill();
 
   int fd_ = -1;
-  std::vector<char> buffer_;
+  FileBuffer buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
   bool eof_ = false;
@@ -100,7 +117,7 @@ class OutputFile {
   void flush();
 
   int fd_ = -1;
-  std::vector<char> buffer_;
+  FileBuffer buffer_;
   std::size_t used_ = 0;
 };
 
