@@ -168,7 +168,7 @@ def outputs_of(work):
 
 
 def bench_typical(args):
-    """The ratio of a typical run's time to the floor's, both timed by hyperfine."""
+    """The ratio of a typical run's time to the floor's, timed in interleaved pairs."""
     work = os.path.join(args.work, "typical")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)

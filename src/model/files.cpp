@@ -153,6 +153,23 @@ void InputFile::append_to_line_end(std::string& line) {
 }
 
 std::size_t InputFile::read_tagged_line(std::string& value, std::size_t tag_length) {
+  // Nearly every line lies whole in the buffer, with its tag and the byte after its end.
+  if (position_ < length_ && buffer_[position_] != kEndOfFileByte) {
+    const char* const start = buffer_.data() + position_;
+    const char* const end = buffer_.data() + length_;
+    const char* const stop = find_line_end(start, end);
+    const auto count = static_cast<std::size_t>(stop - start);
+    if (count >= tag_length && end - stop >= 2) {
+      value.assign(start + tag_length, count - tag_length);
+      position_ += count;
+      if (*stop == kEndOfFileByte)
+        return count;
+      ++position_;
+      if (*stop == '\r' && stop[1] == '\n')
+        ++position_;
+      return count;
+    }
+  }
   if (at_end())
     throw Failure(kReadPastEnd);
   value.clear();
