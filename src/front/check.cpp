@@ -30,6 +30,7 @@ bool is_default_register_name(std::string_view name) {
 }
 
 void check_label(Run& run, const std::string& label) {
+  // A bad name is reported, and the label is still checked for looking like an address.
   is_valid_name(run, label);
   if (is_hex_like(label)) {
     run.report_error({"ERROR - Inappropriate label: " + label,

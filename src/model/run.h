@@ -47,7 +47,7 @@ struct Run {
   void report_error(std::initializer_list<std::string_view> lines) {
     report_error(std::span(lines.begin(), lines.size()));
   }
-  /// The pass stops after the statement, and the run after the pass.
+  /// Marks a source error: the pass stops after the statement, and the run after the pass.
   void mark_source_error() { error_flag = true; }
 
   std::ostream& console;
