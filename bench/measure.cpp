@@ -3,9 +3,14 @@
 //   measure run <dir> <console-file> <program> [arguments...]
 //     runs the program in <dir> with its standard output in <console-file> and prints
 //     "<wall seconds> <peak resident KiB> <bytes read> <bytes written> <exit status>"
+//   measure pair <dir> <pairs> <floor program> <program> [arguments...]
+//     runs the floor program (without arguments) and the program in <dir>, one after the other,
+//     <pairs> times, the one that goes first alternating, with standard output on /dev/null;
+//     prints "<median floor seconds> <median program seconds> <median of the pairs' ratios>"
 //   measure copy <from> <to> <bytes to read> <bytes to write>
-//     reads <from> in 256 KiB blocks (the assembler's own buffer size) (from its start again at its end) and writes those blocks
-//     to <to> until both counts are reached; prints "<wall seconds>"
+//     reads <from> in blocks of 256 KiB, the assembler's own buffer size, starting over at its
+//     end, and writes those blocks to <to> until both counts are reached; prints
+//     "<wall seconds>"
 //
 // The measuring is done here rather than in the script because a child forked from a large
 // interpreter inherits that interpreter's resident size into its own peak.
@@ -15,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +85,65 @@ int run(int argc, char** argv) {
   return 0;
 }
 
+/// Wall seconds of one run of `argv` in `dir`; a run that fails ends the measuring.
+double time_once(const char* dir, char** argv) {
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    die("fork");
+  if (pid == 0) {
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (::chdir(dir) != 0 || nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(nothing, 1) < 0)
+      die("child");
+    ::execv(argv[0], argv);
+    die("exec");
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid)
+    die("waitpid");
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s ended with status %d\n", argv[0], status);
+    std::exit(1);
+  }
+  return seconds;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Timed in pairs, one run of each right after the other, so that the load of a shared machine,
+// which comes and goes over seconds, weighs on both runs of a pair alike.
+int pair(int argc, char** argv) {
+  if (argc < 6)
+    return 2;
+  const int pairs = std::atoi(argv[3]);
+  char* floor_argv[] = {argv[4], nullptr};
+  char** program_argv = argv + 5;
+  std::vector<double> floor_times;
+  std::vector<double> program_times;
+  std::vector<double> ratios;
+  for (int i = 0; i < pairs; ++i) {
+    double floor_seconds = 0;
+    double program_seconds = 0;
+    if (i % 2 == 0) {
+      floor_seconds = time_once(argv[2], floor_argv);
+      program_seconds = time_once(argv[2], program_argv);
+    } else {
+      program_seconds = time_once(argv[2], program_argv);
+      floor_seconds = time_once(argv[2], floor_argv);
+    }
+    floor_times.push_back(floor_seconds);
+    program_times.push_back(program_seconds);
+    ratios.push_back(program_seconds / floor_seconds);
+  }
+  std::printf("%.6f %.6f %.4f\n", median(floor_times), median(program_times), median(ratios));
+  return 0;
+}
+
 int copy(int argc, char** argv) {
   if (argc != 6)
     return 2;
@@ -133,7 +198,10 @@ int main(int argc, char** argv) {
     return run(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "copy") == 0)
     return copy(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "pair") == 0)
+    return pair(argc, argv);
   std::fprintf(stderr,
-               "usage: measure run DIR CONSOLE PROGRAM [ARGS...] | copy FROM TO READ WRITE\n");
+               "usage: measure run DIR CONSOLE PROGRAM [ARGS...] | copy FROM TO READ WRITE | "
+               "pair DIR PAIRS FLOOR PROGRAM [ARGS...]\n");
   return 2;
 }

@@ -1,17 +1,12 @@
 #include "fuzz/harness.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <streambuf>
 #include <vector>
 
 #include "app/run_control.h"
+#include "support/scratch.h"
 
 namespace rovan::fuzz {
 namespace {
@@ -50,36 +45,6 @@ class ConsoleTail : public std::streambuf {
   std::string tail_;
 };
 
-/// Makes a folder the current one while the object lives; the previous one is held open, so
-/// that the way back does not depend on its path.
-class InFolder {
- public:
-  explicit InFolder(const std::string& folder)
-      : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    entered_ = previous_ >= 0 && ::chdir(folder.c_str()) == 0;
-  }
-  ~InFolder() {
-    if (previous_ < 0)
-      return;
-    if (entered_ && ::fchdir(previous_) != 0)
-      std::abort();
-    ::close(previous_);
-  }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
-  bool entered() const { return entered_; }
-
- private:
-  int previous_;
-  bool entered_ = false;
-};
-
-void write_bytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 }  // namespace
 
 const std::string_view kFixedProgram =
@@ -102,29 +67,22 @@ Templates split_templates(std::string_view input) {
   return {input.substr(0, separator), input.substr(separator + kTemplateSeparator.size())};
 }
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-Outcome assemble_in(const std::string& folder, std::string_view source, std::string_view vhd,
+Outcome assemble_in(const fs::path& folder, std::string_view source, std::string_view vhd,
                     std::string_view coe) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error))
     fs::remove_all(entry.path(), error);
-  const fs::path base(folder);
-  write_bytes(base / "prog.rvn", source);
-  write_bytes(base / "ROM_form.vhd", vhd);
-  write_bytes(base / "ROM_form.coe", coe);
+  const fs::path& base = folder;
+  testing::write_file(base / "prog.rvn", source);
+  testing::write_file(base / "ROM_form.vhd", vhd);
+  testing::write_file(base / "ROM_form.coe", coe);
 
   Outcome outcome;
   ConsoleTail tail;
   {
-    InFolder in_folder(folder);
+    testing::InFolder in_folder(folder);
     if (!in_folder.entered()) {
-      outcome.problem = "cannot enter the scratch folder " + folder;
+      outcome.problem = "cannot enter the scratch folder " + folder.string();
       return outcome;
     }
     std::ostream console(&tail);
@@ -141,7 +99,7 @@ Outcome assemble_in(const std::string& folder, std::string_view source, std::str
   const std::pair<const char*, std::string_view> inputs[] = {
       {"prog.rvn", source}, {"ROM_form.vhd", vhd}, {"ROM_form.coe", coe}};
   for (const auto& [name, bytes] : inputs) {
-    if (!fs::is_regular_file(base / name, error) || file_bytes((base / name).string()) != bytes)
+    if (!fs::is_regular_file(base / name, error) || testing::read_file(base / name) != bytes)
       outcome.problem += std::string(name) + " changed. ";
   }
   return outcome;
@@ -165,20 +123,6 @@ void default_artifact_prefix(int* argc, char*** argv) {
   arguments.push_back(nullptr);
   *argc = static_cast<int>(arguments.size()) - 1;
   *argv = arguments.data();
-}
-
-ScratchFolder::ScratchFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rovan-fuzz-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr)
-    std::abort();
-  path_ = fs::absolute(pattern).string();
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
 }
 
 }  // namespace rovan::fuzz

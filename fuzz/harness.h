@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -28,28 +29,11 @@ struct Outcome {
 /// Empties `folder`, lays the source (as prog.rvn) and the two templates into it, and runs the
 /// whole assembler there on the argument "prog" with the console thrown away. The process's
 /// current folder is the given one only while the assembler runs.
-Outcome assemble_in(const std::string& folder, std::string_view source, std::string_view vhd,
-                    std::string_view coe);
+Outcome assemble_in(const std::filesystem::path& folder, std::string_view source,
+                    std::string_view vhd, std::string_view coe);
 
 /// A crash is written while the assembler's scratch folder is the current one: unless the
 /// arguments name a place for crash inputs, this adds the folder the fuzzer was started in.
 void default_artifact_prefix(int* argc, char*** argv);
-
-/// A fresh folder under $TMPDIR (or /tmp) for the runs of one process; removed on destruction.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-/// The bytes of a file, or the empty text when it cannot be read.
-std::string file_bytes(const std::string& path);
 
 }  // namespace rovan::fuzz

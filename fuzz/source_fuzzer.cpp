@@ -5,13 +5,14 @@
 #include <cstdlib>
 
 #include "fuzz/harness.h"
+#include "support/scratch.h"
 
 namespace {
 
 struct Setting {
-  rovan::fuzz::ScratchFolder folder;
-  std::string vhd = rovan::fuzz::file_bytes(ROVAN_TEMPLATES_DIR "/ROM_form.vhd");
-  std::string coe = rovan::fuzz::file_bytes(ROVAN_TEMPLATES_DIR "/ROM_form.coe");
+  rovan::testing::TempFolder folder;
+  std::string vhd = rovan::testing::read_file(ROVAN_TEMPLATES_DIR "/ROM_form.vhd");
+  std::string coe = rovan::testing::read_file(ROVAN_TEMPLATES_DIR "/ROM_form.coe");
 };
 
 Setting& setting() {
@@ -23,10 +24,8 @@ Setting& setting() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   rovan::fuzz::default_artifact_prefix(argc, argv);
-  if (setting().vhd.empty() || setting().coe.empty()) {
-    std::fprintf(stderr, "templates not found in %s\n", ROVAN_TEMPLATES_DIR);
-    std::abort();
-  }
+  // Reads the templates now: a missing one ends the fuzzer before the first input.
+  setting();
   return 0;
 }
 

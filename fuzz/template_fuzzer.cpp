@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #include "fuzz/harness.h"
+#include "support/scratch.h"
 
 namespace {
 
-rovan::fuzz::ScratchFolder& folder() {
-  static rovan::fuzz::ScratchFolder the_folder;
+rovan::testing::TempFolder& folder() {
+  static rovan::testing::TempFolder the_folder;
   return the_folder;
 }
 

@@ -4,13 +4,15 @@
 #include <new>
 #include <stdexcept>
 
-#include "codegen/format.h"
-#include "codegen/log.h"
-#include "emit/dumps.h"
+#include "app/trap.h"
+#include "codegen/assembly_log.h"
+#include "codegen/formatted_source.h"
 #include "emit/templates.h"
+#include "emit/word_lists.h"
 #include "front/check.h"
 #include "front/split.h"
 #include "model/failure.h"
+#include "model/run.h"
 #include "model/text.h"
 #include "resolve/addresses.h"
 #include "resolve/operands.h"

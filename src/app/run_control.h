@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/run.h"
-
 namespace rovan {
+
+struct Run;
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitSourceErrors = 1;
@@ -24,8 +24,5 @@ void name_files(Run& run, std::string_view argument_text);
 
 /// The common ending: prints the closing lines and gives the exit status that the flag calls for.
 int end_run(Run& run);
-
-/// Ends a run on a fatal failure: prints what its number calls for and gives the exit status.
-int trap(Run& run, int failure_number);
 
 }  // namespace rovan

@@ -1,5 +1,8 @@
+#include "app/trap.h"
+
 #include "app/run_control.h"
 #include "model/failure.h"
+#include "model/run.h"
 #include "model/text.h"
 
 namespace rovan {

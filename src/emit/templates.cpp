@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/failure.h"
+#include "model/run.h"
 #include "model/text.h"
 
 namespace rovan {

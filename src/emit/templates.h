@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/run.h"
-
 namespace rovan {
+
+struct Run;
 
 /// Pass 7: copies "ROM_form.coe" with the base name filled in, then the 256 words in 16 lines.
 void write_coefficient_file(Run& run);

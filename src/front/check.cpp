@@ -6,12 +6,18 @@
 
 #include "model/listing.h"
 #include "model/record.h"
+#include "model/run.h"
+#include "model/source_checks.h"
 #include "model/text.h"
 
 namespace rovan {
 namespace {
 
 constexpr std::string_view kFlagTestAdvice = "        Valid flag tests are 'Z', 'NZ', 'C' and 'NC.";
+constexpr std::string_view kAddressAdvice[] = {
+    "        2-digit hexadecimal address in range '00' to 'FF' required."};
+constexpr std::string_view kConstantAdvice[] = {
+    "        2-digit hexadecimal constant in range '00' to 'FF' required."};
 
 bool is_flag_test(std::string_view text) {
   return text == "Z" || text == "NZ" || text == "C" || text == "NC";
@@ -24,9 +30,8 @@ bool is_default_register_name(std::string_view name) {
 }
 
 void check_label(Run& run, const std::string& label) {
-  // The check routines print the first lines of their reports; the caller adds the rest.
-  if (!is_valid_name(label, run.console))
-    run.advise({});
+  // A bad name is reported, and the label is still checked for looking like an address.
+  is_valid_name(run, label);
   if (is_hex_like(label)) {
     run.report_error({"ERROR - Inappropriate label: " + label,
                       "        Label supplied can be confused with a 2-digit",
@@ -99,10 +104,8 @@ void check_address_directive(Run& run, Record& r) {
                       "        Hexadecimal address in range '00' to 'FF' required."});
     return;
   }
-  if (!check_address(r.operand1, run.console)) {
-    run.advise({"        2-digit hexadecimal address in range '00' to 'FF' required."});
+  if (!check_address(run, r.operand1, kAddressAdvice))
     return;
-  }
   r.operand1 = to_upper(r.operand1);
 }
 
@@ -128,17 +131,15 @@ void check_constant_directive(Run& run, Record& r) {
     run.report_error({"ERROR - No operands specified for CONSTANT directive."});
     return;
   }
-  if (!is_valid_name(r.operand1, run.console)) {
-    run.advise({});
-  } else if (is_hex_like(r.operand1)) {
+  if (is_valid_name(run, r.operand1) && is_hex_like(r.operand1)) {
     run.report_error({"ERROR - Inappropriate constant label: " + r.operand1,
                       "        Label supplied can be confused with a 2-digit",
                       "        hexadecimal value."});
   }
   if (r.operand2.empty()) {
     run.report_error({"ERROR - Missing second operand for CONSTANT directive."});
-  } else if (!check_constant_value(r.operand2, run.console)) {
-    run.advise({"        2-digit hexadecimal constant in range '00' to 'FF' required."});
+  } else {
+    check_constant_value(run, r.operand2, kConstantAdvice);
   }
   if (!run.error_flag)
     store_constant_directive(run, r);
@@ -153,10 +154,8 @@ void check_namereg(Run& run, const Record& r) {
     run.report_error({"ERROR - Missing second operand for NAMEREG directive."});
     return;
   }
-  if (!is_valid_name(r.operand2, run.console)) {
-    run.advise({});
+  if (!is_valid_name(run, r.operand2))
     return;
-  }
   if (is_hex_like(r.operand2)) {
     run.report_error({"ERROR - Inappropriate register name: " + r.operand2,
                       "        Name supplied can be confused with a 2-digit",

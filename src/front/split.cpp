@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/run.h"
 #include "model/text.h"
 
 namespace rovan {

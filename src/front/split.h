@@ -3,9 +3,10 @@
 #include <string_view>
 
 #include "model/record.h"
-#include "model/run.h"
 
 namespace rovan {
+
+struct Run;
 
 /// Splits one non-empty source line into label, instruction, operands and comment.
 Record split_line(std::string_view line);

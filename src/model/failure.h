@@ -18,7 +18,9 @@ inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 
-/// A fatal failure. Thrown where it happens, caught only by the trap of run control.
+/// A fatal failure. Thrown where it happens and ended in the trap of run control; on the way,
+/// the clean-up passes over a missing file and the file layer's destructors swallow the failure
+/// of a flush, so that the first failure is the one reported.
 class Failure : public std::exception {
  public:
   explicit Failure(int number) : number_(number) {}

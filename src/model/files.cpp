@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "model/failure.h"
+#include "model/fault_injection.h"
 
 namespace rovan {
 namespace {
@@ -22,29 +23,6 @@ constexpr char kEndOfFileByte = 26;
 
 [[noreturn]] void fail(int error, FileAccess access) {
   throw Failure(failure_from_errno(error, access));
-}
-
-struct Fault {
-  FileCall call;
-  int error;
-  int skip;
-};
-bool fault_armed = false;
-Fault fault{};
-
-/// Normal runs pay one test of a flag per call; the rest only runs while a test armed a fault.
-bool fault_strikes(FileCall call) {
-  if (!fault_armed) [[likely]]
-    return false;
-  if (fault.call != call)
-    return false;
-  if (fault.skip > 0) {
-    --fault.skip;
-    return false;
-  }
-  fault_armed = false;
-  errno = fault.error;
-  return true;
 }
 
 int open_file(const char* path, int flags, FileCall call) {
@@ -80,19 +58,6 @@ const char* find_line_end(const char* start, const char* end) {
 }
 
 }  // namespace
-
-void inject_fault(FileCall call, int error, int skip) {
-  fault = Fault{call, error, skip};
-  fault_armed = true;
-}
-
-bool fault_pending() {
-  return fault_armed;
-}
-
-void clear_fault() {
-  fault_armed = false;
-}
 
 int failure_from_errno(int error, FileAccess access) {
   switch (error) {
@@ -188,6 +153,23 @@ void InputFile::append_to_line_end(std::string& line) {
 }
 
 std::size_t InputFile::read_tagged_line(std::string& value, std::size_t tag_length) {
+  // Nearly every line lies whole in the buffer, with its tag and the byte after its end.
+  if (position_ < length_ && buffer_[position_] != kEndOfFileByte) {
+    const char* const start = buffer_.data() + position_;
+    const char* const end = buffer_.data() + length_;
+    const char* const stop = find_line_end(start, end);
+    const auto count = static_cast<std::size_t>(stop - start);
+    if (count >= tag_length && end - stop >= 2) {
+      value.assign(start + tag_length, count - tag_length);
+      position_ += count;
+      if (*stop == kEndOfFileByte)
+        return count;
+      ++position_;
+      if (*stop == '\r' && stop[1] == '\n')
+        ++position_;
+      return count;
+    }
+  }
   if (at_end())
     throw Failure(kReadPastEnd);
   value.clear();

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,16 +21,20 @@ int failure_from_errno(int error, FileAccess access);
 /// The longest line the assembler collects; beyond it the text storage counts as exhausted.
 inline constexpr std::size_t kTextCapacity = 16 * 1024 * 1024;
 
-/// The operating-system calls of the file layer, by which a test names the one that is to fail.
-enum class FileCall { open_read, open_write, read, write, close_write, unlink };
-
-/// Test hook for refusals that cannot be produced for real: the call of this kind after `skip`
-/// further ones fails once with `error`. One fault is pending at a time.
-void inject_fault(FileCall call, int error, int skip = 0);
-/// True while an injected fault has not struck yet.
-bool fault_pending();
-/// Withdraws a fault that has not struck.
-void clear_fault();
+/// A buffer whose bytes are left as they are when it is sized: zeroing the 256 KiB of every file
+/// that a run opens, most of them small, cost more page faults than all the file work.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+};
+using FileBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
 /// A file read byte by byte through its own buffer. A byte 26 ends it as the physical end does.
 class InputFile {
@@ -54,7 +60,7 @@ class InputFile {
   bool fill();
 
   int fd_ = -1;
-  std::vector<char> buffer_;
+  FileBuffer buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
   bool eof_ = false;
@@ -111,7 +117,7 @@ class OutputFile {
   void flush();
 
   int fd_ = -1;
-  std::vector<char> buffer_;
+  FileBuffer buffer_;
   std::size_t used_ = 0;
 };
 

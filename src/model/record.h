@@ -30,7 +30,5 @@ void write_record(OutputFile& out, const Record& record, PassFile file);
 
 /// Reads the fields of the file's layout into `record`; fields outside it become empty.
 void read_record(InputFile& in, PassFile file, Record& record);
-/// The same, into a new record.
-Record read_record(InputFile& in, PassFile file);
 
 }  // namespace rovan

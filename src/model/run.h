@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -34,17 +35,19 @@ struct Run {
     print();
   }
 
-  /// Source-error lines that follow a report already begun; the pass stops after the statement.
-  void advise(std::initializer_list<std::string_view> lines) {
+  /// Prints a source-error report, an empty line and then its lines (the first begins
+  /// "ERROR - ", the rest advise), and marks the source error. Every report passes here.
+  void report_error(std::span<const std::string_view> lines) {
+    print();
     for (std::string_view line : lines)
       print(line);
-    error_flag = true;
+    mark_source_error();
   }
-  /// A source-error report: an empty line, then its lines.
   void report_error(std::initializer_list<std::string_view> lines) {
-    print();
-    advise(lines);
+    report_error(std::span(lines.begin(), lines.size()));
   }
+  /// Marks a source error: the pass stops after the statement, and the run after the pass.
+  void mark_source_error() { error_flag = true; }
 
   std::ostream& console;
 

@@ -49,11 +49,7 @@ std::string trim_blanks(std::string_view text) {
 }
 
 std::string number_text(long long value) {
-  // Built up in place: the one-expression form draws a false overlap warning from GCC 12 at -O3.
-  std::string text = " ";
-  text += std::to_string(value);
-  text += ' ';
-  return text;
+  return " " + std::to_string(value) + " ";
 }
 
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words) {
@@ -93,42 +89,6 @@ std::string rebuild_statement(std::string_view label, std::string_view instructi
   }
   line.append(comment);
   return line;
-}
-
-bool is_valid_name(std::string_view name, std::ostream& console) {
-  if (name.find_first_not_of(kNameCharacters) == std::string_view::npos)
-    return true;
-  console << "\n"
-          << "ERROR - Invalid label or name: " << name << "\n"
-          << "        Valid characters are \n"
-          << "        'a' to 'z', 'A' to 'Z', '0' to '9', and underscore.\n"
-          << "        Labels are case sensitive and must not contain spaces.\n";
-  return false;
-}
-
-bool check_address(std::string_view text, std::ostream& console) {
-  if (text.size() != 2) {
-    console << "\nERROR - Address is not 2-digits: " << text << "\n";
-    return false;
-  }
-  if (!is_hex_like(text)) {
-    console << "\nERROR - Address is not valid: " << text << "\n";
-    return false;
-  }
-  return true;
-}
-
-bool check_constant_value(std::string& text, std::ostream& console) {
-  text = to_upper(text);
-  if (text.size() != 2) {
-    console << "\nERROR - Constant value '" << text << "' is not 2-digits.\n";
-    return false;
-  }
-  if (!is_hex_like(text)) {
-    console << "\nERROR - Constant value '" << text << "' is not valid.\n";
-    return false;
-  }
-  return true;
 }
 
 std::string hex2(int value) {

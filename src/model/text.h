@@ -1,15 +1,12 @@
 #pragma once
 
 #include <initializer_list>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 namespace rovan {
 
 inline constexpr std::string_view kDigitTable = "0123456789ABCDEF";
-inline constexpr std::string_view kNameCharacters =
-    "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 /// Letters a to z become A to Z; every other byte stays.
 std::string to_upper(std::string_view text);
@@ -35,15 +32,6 @@ bool is_hex_like(std::string_view text);
 std::string rebuild_statement(std::string_view label, std::string_view instruction,
                               std::string_view operand1, std::string_view operand2,
                               std::string_view comment);
-
-/// Checks a label or name; prints its five-line report and gives false at the first bad character.
-bool is_valid_name(std::string_view name, std::ostream& console);
-
-/// Checks a two-digit address (either case); prints the first two lines of a report when invalid.
-bool check_address(std::string_view text, std::ostream& console);
-
-/// Upper-cases the text in place, then checks it as a two-digit constant value.
-bool check_constant_value(std::string& text, std::ostream& console);
 
 /// 0 to 255 as two upper-case hexadecimal digits.
 std::string hex2(int value);

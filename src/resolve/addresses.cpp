@@ -6,6 +6,7 @@
 
 #include "model/listing.h"
 #include "model/record.h"
+#include "model/run.h"
 #include "model/text.h"
 
 namespace rovan {

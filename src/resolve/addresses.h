@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/run.h"
-
 namespace rovan {
+
+struct Run;
 
 /// Pass 3: gives every line of pass2.dat its address, fills the label table, writes pass3.dat and
 /// labels.txt; stops after the first line that drew a report.

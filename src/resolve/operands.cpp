@@ -1,10 +1,13 @@
 #include "resolve/operands.h"
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "model/record.h"
+#include "model/run.h"
+#include "model/source_checks.h"
 #include "model/text.h"
 
 namespace rovan {
@@ -18,18 +21,17 @@ void report_invalid_register(Run& run, const std::string& operand) {
                     "        User defined register names are case sensitive."});
 }
 
-/// Follows check_constant_value's own two lines.
-void advise_invalid_absolute_value(Run& run) {
-  run.advise({"        Absolute values must be specified as 2-digits hexadecimal",
-              "        in the range '00' to 'FF'.",
-              "        The second operand may also be a valid register name or",
-              "        constant label. Default register names are in the range",
-              "        's0' to 'sF'.",
-              "        Note that NAMEREG directive replaces the default name,",
-              "        so check that user defined register names are consistant.",
-              "        Constant labels are defined using the CONSTANT directive.",
-              "        All user defined labels and names are case sensitive."});
-}
+/// Follows the report of check_constant_value.
+constexpr std::string_view kAbsoluteValueAdvice[] = {
+    "        Absolute values must be specified as 2-digits hexadecimal",
+    "        in the range '00' to 'FF'.",
+    "        The second operand may also be a valid register name or",
+    "        constant label. Default register names are in the range",
+    "        's0' to 'sF'.",
+    "        Note that NAMEREG directive replaces the default name,",
+    "        so check that user defined register names are consistant.",
+    "        Constant labels are defined using the CONSTANT directive.",
+    "        All user defined labels and names are case sensitive."};
 
 void report_invalid_second_operand(Run& run, const std::string& operand) {
   run.report_error({"ERROR - Invalid second operand: " + operand,
@@ -53,17 +55,16 @@ void report_invalid_port_register(Run& run, const std::string& operand) {
                     "        User defined register names are case sensitive."});
 }
 
-/// Follows check_constant_value's own two lines.
-void advise_invalid_absolute_port(Run& run) {
-  run.advise({"        Absolute port address must be specified as 2-digits hexadecimal",
-              "        in the range '00' to 'FF'.",
-              "        The second operand may also be a valid register name enclosed",
-              "        in brackets or a constant label.",
-              "        Default register names are in the range '(s0)' to '(sF)'.",
-              "        Note that NAMEREG directive replaces the default name.",
-              "        Constant labels are defined using the CONSTANT directive.",
-              "        All user defined labels and names are case sensitive."});
-}
+/// Follows the report of check_constant_value.
+constexpr std::string_view kAbsolutePortAdvice[] = {
+    "        Absolute port address must be specified as 2-digits hexadecimal",
+    "        in the range '00' to 'FF'.",
+    "        The second operand may also be a valid register name enclosed",
+    "        in brackets or a constant label.",
+    "        Default register names are in the range '(s0)' to '(sF)'.",
+    "        Note that NAMEREG directive replaces the default name.",
+    "        Constant labels are defined using the CONSTANT directive.",
+    "        All user defined labels and names are case sensitive."};
 
 void report_invalid_port_address(Run& run, const std::string& operand) {
   run.report_error({"ERROR - Invalid port address: " + operand,
@@ -121,14 +122,21 @@ int resolve_first_register(Run& run, Record& r) {
 }
 
 /// An absolute value or port number: the operand and its value become the upper-case digits.
-bool resolve_absolute(Run& run, std::string& operand, std::string& value) {
+void resolve_absolute(Run& run, std::string& operand, std::string& value,
+                      std::span<const std::string_view> advice) {
   std::string digits = operand;
-  if (!check_constant_value(digits, run.console))
-    return false;
+  if (!check_constant_value(run, digits, advice))
+    return;
   operand = digits;
   value = digits;
-  return true;
 }
+
+constexpr std::string_view kLabelAdvice[] = {
+    "        Correct Label or specify and absolute address in range '00' to 'FF'."};
+constexpr std::string_view kTargetAdvice[] = {
+    "        Provide an absolute address or matching label.",
+    "        Note that labels are case sensitive.",
+    "        Absolute address must be in range '00' to 'FF'"};
 
 void resolve_jump(Run& run, Record& r) {
   const bool conditional = !r.operand2.empty();
@@ -142,16 +150,8 @@ void resolve_jump(Run& run, Record& r) {
     target_value = address;
     return;
   }
-  if (!is_valid_name(target, run.console)) {
-    run.advise({"        Correct Label or specify and absolute address in range '00' to 'FF'."});
+  if (!is_valid_name(run, target, kLabelAdvice) || !check_address(run, target, kTargetAdvice))
     return;
-  }
-  if (!check_address(target, run.console)) {
-    run.advise({"        Provide an absolute address or matching label.",
-                "        Note that labels are case sensitive.",
-                "        Absolute address must be in range '00' to 'FF'"});
-    return;
-  }
   target = to_upper(target);
   target_value = target;
 }
@@ -176,8 +176,7 @@ void resolve_register_instruction(Run& run, Record& r) {
     return;
   }
   if (r.operand2.size() < 3) {
-    if (!resolve_absolute(run, r.operand2, r.op2_value))
-      advise_invalid_absolute_value(run);
+    resolve_absolute(run, r.operand2, r.op2_value, kAbsoluteValueAdvice);
     return;
   }
   report_invalid_second_operand(run, r.operand2);
@@ -203,8 +202,7 @@ void resolve_port_instruction(Run& run, Record& r) {
     return;
   }
   if (port.size() < 3) {
-    if (!resolve_absolute(run, port, r.op2_value))
-      advise_invalid_absolute_port(run);
+    resolve_absolute(run, port, r.op2_value, kAbsolutePortAdvice);
     return;
   }
   report_invalid_port_address(run, port);

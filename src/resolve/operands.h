@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/run.h"
-
 namespace rovan {
+
+struct Run;
 
 /// Pass 4: resolves every operand of pass3.dat to its value, applies NAMEREG renamings and
 /// writes pass4.dat; stops after the first line that drew a report.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
+#include "support/scratch.h"
 
 namespace rovan {
 namespace {
@@ -27,24 +28,24 @@ std::vector<fs::path> kept_inputs(const char* target) {
 }
 
 std::string templates_file(const char* name) {
-  return fuzz::file_bytes((fs::path(ROVAN_TEMPLATES_DIR) / name).string());
+  return testing::read_file(fs::path(ROVAN_TEMPLATES_DIR) / name);
 }
 
 TEST(FuzzRegressions, KeptSourcesRunCleanly) {
-  fuzz::ScratchFolder folder;
+  testing::TempFolder folder;
   const std::string vhd = templates_file("ROM_form.vhd");
   const std::string coe = templates_file("ROM_form.coe");
   for (const fs::path& input : kept_inputs("source")) {
     const fuzz::Outcome outcome =
-        fuzz::assemble_in(folder.path(), fuzz::file_bytes(input.string()), vhd, coe);
+        fuzz::assemble_in(folder.path(), testing::read_file(input), vhd, coe);
     EXPECT_EQ("", outcome.problem) << input;
   }
 }
 
 TEST(FuzzRegressions, KeptTemplatesRunCleanly) {
-  fuzz::ScratchFolder folder;
+  testing::TempFolder folder;
   for (const fs::path& input : kept_inputs("template")) {
-    const std::string bytes = fuzz::file_bytes(input.string());
+    const std::string bytes = testing::read_file(input);
     const fuzz::Templates templates = fuzz::split_templates(bytes);
     const fuzz::Outcome outcome =
         fuzz::assemble_in(folder.path(), fuzz::kFixedProgram, templates.vhd, templates.coe);
@@ -62,12 +63,12 @@ TEST(FuzzHarness, SplitsTheTemplatesAtTheFirstSeparator) {
 }
 
 TEST(FuzzHarness, LeavesTheCurrentFolderAsItWas) {
-  fuzz::ScratchFolder folder;
+  testing::TempFolder folder;
   const fs::path before = fs::current_path();
   const fuzz::Outcome outcome = fuzz::assemble_in(folder.path(), "LOAD s0, 01\r\n", "", "");
   EXPECT_EQ(before, fs::current_path());
   EXPECT_EQ("", outcome.problem);
-  EXPECT_TRUE(fs::exists(fs::path(folder.path()) / "pass1.dat"));
+  EXPECT_TRUE(fs::exists(folder.path() / "pass1.dat"));
 }
 
 }  // namespace

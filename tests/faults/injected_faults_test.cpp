@@ -9,13 +9,13 @@
 
 #include "app/run_control.h"
 #include "faults/reports.h"
-#include "model/files.h"
+#include "model/fault_injection.h"
 
 namespace rovan {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::crlf;
+using testing::pass_record;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::storage_exhausted;
@@ -57,9 +57,8 @@ struct Case {
 
 TEST(InjectedFault, EndsWithTheFailureOfItsNumberAndLeavesTheFilesSo) {
   FaultGuard guard;
-  const std::string records = crlf(
-      {"      LABEL-", "INSTRUCTION-LOAD", "   OPERAND1-s0", "   OPERAND2-01", "    COMMENT-",
-       "      LABEL-", "INSTRUCTION-ADD", "   OPERAND1-s0", "   OPERAND2-02", "    COMMENT-; two"});
+  const std::string records = pass_record(PassFile::pass1, {"", "LOAD", "s0", "01", ""}) +
+                              pass_record(PassFile::pass1, {"", "ADD", "s0", "02", "; two"});
   const std::string in_pass1 = up_to_pass1_heading();
   const std::string after_echo = in_pass1 + kEcho;
   const Case cases[] = {

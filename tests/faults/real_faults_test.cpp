@@ -18,6 +18,7 @@ namespace rovan {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::InFolder;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::unexpected_failure;
@@ -51,23 +52,6 @@ class SmallDisk {
   std::string refusal_;
 };
 
-/// Makes a folder the current one until the object ends.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  ~InFolder() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-  }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  fs::path previous_;
-};
-
 TEST(RealFault, DiskFillsUpWhilePass1Writes) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -76,6 +60,7 @@ TEST(RealFault, DiskFillsUpWhilePass1Writes) {
   if (!disk.mounted())
     GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.refusal();
   InFolder in_disk(scratch.path() / "disk");
+  ASSERT_TRUE(in_disk.entered());
 
   // About 80 KB of source on a 256 KB disk; its pass file would take some 340 KB.
   constexpr int kLines = 4000;
@@ -87,8 +72,7 @@ TEST(RealFault, DiskFillsUpWhilePass1Writes) {
     std::snprintf(line, sizeof line, "ADD s1, 02 ;n%05d", i);
     lines.emplace_back(line);
     source += lines.back() + "\r\n";
-    full_pass1 += testing::crlf({"      LABEL-", "INSTRUCTION-ADD", "   OPERAND1-s1",
-                                 "   OPERAND2-02", std::string("    COMMENT-") + (line + 11)});
+    full_pass1 += testing::pass_record(PassFile::pass1, {"", "ADD", "s1", "02", line + 11});
   }
   write_file("prog.rvn", source);
   write_file("prog.log", "left by an earlier run\r\n");
@@ -134,7 +118,7 @@ TEST(RealFault, ALineOf100MBStopsAtTheTextStorageLimit) {
   EXPECT_EQ(100'000'000u, fs::file_size("prog.rvn"));
 }
 
-// Needs passes 2 to 8. Enable it (drop DISABLED_) once they are part of the assembler.
+// A folder where a template should be opens, but its first read fails.
 TEST(RealFault, TemplateThatIsAFolder) {
   struct Case {
     const char* folder;

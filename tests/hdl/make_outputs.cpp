@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "emit/dumps.h"
 #include "emit/templates.h"
+#include "emit/word_lists.h"
 #include "model/failure.h"
+#include "model/run.h"
 #include "model/text.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +12,8 @@ namespace rovan {
 namespace {
 
 using testing::crlf;
-using testing::join_crlf;
-using testing::pass3_record;
+using testing::hex_text;
+using testing::pass_record;
 using testing::read_file;
 using testing::run_passes;
 using testing::ScratchDir;
@@ -48,12 +47,6 @@ std::string labels_listing(std::initializer_list<std::string_view> rows) {
   return crlf({"Table of addresses and their specified labels.", ""}) + crlf(rows);
 }
 
-std::string two_digits(int value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-  return text;
-}
-
 /// What pass 3 printed, from its heading on.
 std::string pass3_console(const std::ostringstream& console) {
   const std::string text = console.str();
@@ -66,8 +59,8 @@ TEST(AssignAddresses, LabelsTakeTheAddressOfTheNextInstruction) {
   std::ostringstream console;
   rovan::Run run(console);
   run_passes(run,
-             join_crlf({"; head", "start: LOAD s0, 01", "k: CONSTANT one, 01",
-                        "n: NAMEREG s1, count", "skip: ADDRESS 40 ; far", "RETURN", "end:"}),
+             crlf({"; head", "start: LOAD s0, 01", "k: CONSTANT one, 01", "n: NAMEREG s1, count",
+                   "skip: ADDRESS 40 ; far", "RETURN", "end:"}),
              3);
   EXPECT_FALSE(run.error_flag);
   EXPECT_EQ(std::string(kHeading) +
@@ -79,13 +72,13 @@ TEST(AssignAddresses, LabelsTakeTheAddressOfTheNextInstruction) {
                 "RETURN\n"
                 "end: \n",
             pass3_console(console));
-  EXPECT_EQ(pass3_record("00", "", "", "", "", "; head") +
-                pass3_record("00", "start", "LOAD", "s0", "01", "") +
-                pass3_record("01", "k", "CONSTANT", "one", "01", "") +
-                pass3_record("01", "n", "NAMEREG", "s1", "count", "") +
-                pass3_record("40", "skip", "ADDRESS", "40", "", "; far") +
-                pass3_record("40", "", "RETURN", "", "", "") +
-                pass3_record("41", "end", "", "", "", ""),
+  EXPECT_EQ(pass_record(PassFile::pass3, {"00", "", "", "", "", "; head"}) +
+                pass_record(PassFile::pass3, {"00", "start", "LOAD", "s0", "01", ""}) +
+                pass_record(PassFile::pass3, {"01", "k", "CONSTANT", "one", "01", ""}) +
+                pass_record(PassFile::pass3, {"01", "n", "NAMEREG", "s1", "count", ""}) +
+                pass_record(PassFile::pass3, {"40", "skip", "ADDRESS", "40", "", "; far"}) +
+                pass_record(PassFile::pass3, {"40", "", "RETURN", "", "", ""}) +
+                pass_record(PassFile::pass3, {"41", "end", "", "", "", ""}),
             read_file("pass3.dat"));
   EXPECT_EQ(labels_listing({"00  start", "01  k", "01  n", "40  skip", "41  end"}),
             read_file("labels.txt"));
@@ -132,7 +125,7 @@ TEST(AssignAddresses, ReportsBackwardsSkipsAndDuplicateLabels) {
     ScratchDir scratch;
     std::ostringstream console;
     rovan::Run run(console);
-    run_passes(run, join_crlf(c.source), 3);
+    run_passes(run, crlf(c.source), 3);
     EXPECT_TRUE(run.error_flag) << c.source[0];
     EXPECT_EQ(std::string(kHeading) + c.console, pass3_console(console)) << c.source[0];
     EXPECT_EQ(c.labels, read_file("labels.txt")) << c.source[0];
@@ -143,10 +136,10 @@ TEST(AssignAddresses, ABackwardsSkipStillWritesItsRecord) {
   ScratchDir scratch;
   std::ostringstream console;
   rovan::Run run(console);
-  run_passes(run, join_crlf({"ADDRESS 10", "LOAD s0, 00", "back: ADDRESS 05", "RETURN"}), 3);
-  EXPECT_EQ(pass3_record("10", "", "ADDRESS", "10", "", "") +
-                pass3_record("10", "", "LOAD", "s0", "00", "") +
-                pass3_record("05", "back", "ADDRESS", "05", "", ""),
+  run_passes(run, crlf({"ADDRESS 10", "LOAD s0, 00", "back: ADDRESS 05", "RETURN"}), 3);
+  EXPECT_EQ(pass_record(PassFile::pass3, {"10", "", "ADDRESS", "10", "", ""}) +
+                pass_record(PassFile::pass3, {"10", "", "LOAD", "s0", "00", ""}) +
+                pass_record(PassFile::pass3, {"05", "back", "ADDRESS", "05", "", ""}),
             read_file("pass3.dat"));
 }
 
@@ -165,18 +158,19 @@ TEST(AssignAddresses, AcceptsExactly256Instructions) {
   std::vector<std::string> lines = program_of(256);
   lines.push_back("end:");
   lines.push_back("; after the last word");
-  run_passes(run, join_crlf(lines), 4);
+  run_passes(run, crlf(lines), 4);
   EXPECT_FALSE(run.error_flag);
 
-  std::string pass3 = pass3_record("00", "", "JUMP", "end", "", "");
+  std::string pass3 = pass_record(PassFile::pass3, {"00", "", "JUMP", "end", "", ""});
   for (int address = 1; address < 256; ++address)
-    pass3 += pass3_record(two_digits(address), "", "LOAD", "s0", "01", "");
-  pass3 += pass3_record("FF", "end", "", "", "", "");
-  pass3 += pass3_record("FF", "", "", "", "", "; after the last word");
+    pass3 += pass_record(PassFile::pass3, {hex_text(address, 2), "", "LOAD", "s0", "01", ""});
+  pass3 += pass_record(PassFile::pass3, {"FF", "end", "", "", "", ""});
+  pass3 += pass_record(PassFile::pass3, {"FF", "", "", "", "", "; after the last word"});
   EXPECT_EQ(pass3, read_file("pass3.dat"));
   EXPECT_EQ(labels_listing({"FF  end"}), read_file("labels.txt"));
   EXPECT_TRUE(read_file("pass4.dat")
-                  .starts_with(testing::pass4_record("00", "", "JUMP", "end", "FF", "", "", "")));
+                  .starts_with(testing::pass_record(PassFile::pass4,
+                                                    {"00", "", "JUMP", "end", "FF", "", "", ""})));
 }
 
 TEST(AssignAddresses, RefusesTheLineAfterAFullMemory) {
@@ -189,16 +183,16 @@ TEST(AssignAddresses, RefusesTheLineAfterAFullMemory) {
     std::vector<std::string> lines = program_of(256);
     lines.push_back(line);
     lines.push_back("RETURN");
-    run_passes(run, join_crlf(lines), 3);
+    run_passes(run, crlf(lines), 3);
     EXPECT_TRUE(run.error_flag) << line;
 
     const std::string pass2_echo_of_line = std::string(line) + "\n";
     EXPECT_TRUE(
         console.str().ends_with("LOAD s0, 01\n" + pass2_echo_of_line + std::string(kMemoryReport)))
         << line;
-    std::string pass3 = pass3_record("00", "", "JUMP", "end", "", "");
+    std::string pass3 = pass_record(PassFile::pass3, {"00", "", "JUMP", "end", "", ""});
     for (int address = 1; address < 256; ++address)
-      pass3 += pass3_record(two_digits(address), "", "LOAD", "s0", "01", "");
+      pass3 += pass_record(PassFile::pass3, {hex_text(address, 2), "", "LOAD", "s0", "01", ""});
     EXPECT_EQ(pass3, read_file("pass3.dat")) << line;
     EXPECT_EQ(kNoLabels, read_file("labels.txt")) << line;
   }
@@ -215,7 +209,7 @@ TEST(AssignAddresses, HoldsExactly1000Labels) {
     ScratchDir scratch;
     std::ostringstream console;
     rovan::Run run(console);
-    run_passes(run, join_crlf(lines), 3);
+    run_passes(run, crlf(lines), 3);
     EXPECT_FALSE(run.error_flag);
     EXPECT_EQ(listing, read_file("labels.txt"));
   }
@@ -240,14 +234,14 @@ TEST(AssignAddresses, HoldsExactly1000Labels) {
     std::vector<std::string> more = lines;
     more.push_back(c.label + ": RETURN");
     more.push_back("RETURN");
-    run_passes(run, join_crlf(more), 3);
+    run_passes(run, crlf(more), 3);
     EXPECT_TRUE(run.error_flag);
     EXPECT_TRUE(console.str().ends_with("l1000: \n" + c.label + ": RETURN\n" + c.report))
         << c.label;
     EXPECT_EQ(listing, read_file("labels.txt")) << c.label;
     EXPECT_TRUE(read_file("pass3.dat")
-                    .ends_with(pass3_record("00", "l1000", "", "", "", "") +
-                               pass3_record("00", c.label, "RETURN", "", "", "")))
+                    .ends_with(pass_record(PassFile::pass3, {"00", "l1000", "", "", "", ""}) +
+                               pass_record(PassFile::pass3, {"00", c.label, "RETURN", "", "", ""})))
         << c.label;
   }
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -14,9 +13,9 @@ namespace {
 using testing::assemble;
 using testing::banner;
 using testing::crlf;
-using testing::join_crlf;
+using testing::hex_text;
 using testing::kStoppedEnding;
-using testing::pass2_record;
+using testing::pass_record;
 using testing::read_file;
 using testing::run_passes;
 using testing::ScratchDir;
@@ -191,7 +190,7 @@ TEST(CheckStatements, UpperCasesMnemonicsAndOnlyTheFixedFormOperands) {
   std::ostringstream console;
   rovan::Run run(console);
   run_passes(run,
-             join_crlf({
+             crlf({
                  "start: jump nz, Loop ; go",
                  "Jump loop",
                  "call c, 3f",
@@ -212,19 +211,24 @@ TEST(CheckStatements, UpperCasesMnemonicsAndOnlyTheFixedFormOperands) {
              }),
              2);
   EXPECT_FALSE(run.error_flag) << console.str();
-  EXPECT_EQ(
-      pass2_record("start", "JUMP", "NZ", "Loop", "; go") +
-          pass2_record("", "JUMP", "loop", "", "") + pass2_record("", "CALL", "C", "3f", "") +
-          pass2_record("", "RETURN", "Z", "", "") + pass2_record("", "RETURN", "", "", "") +
-          pass2_record("", "LOAD", "s0", "ff", "") + pass2_record("", "INPUT", "S1", "(s2)", "") +
-          pass2_record("", "SR0", "Sa", "", "") + pass2_record("", "RETURNI", "ENABLE", "", "") +
-          pass2_record("", "DISABLE", "INTERRUPT", "", "") +
-          pass2_record("", "ADDRESS", "3F", "", "") +
-          pass2_record("", "CONSTANT", "max", "3F", "") +
-          pass2_record("", "CONSTANT", "Max", "1A", "") +
-          pass2_record("", "NAMEREG", "s5", "s10", "") + pass2_record("ag", "", "", "", "") +
-          pass2_record("abc", "", "", "", "; only a label") + pass2_record("", "", "", "", ""),
-      read_file("pass2.dat"));
+  EXPECT_EQ(pass_record(PassFile::pass2, {"start", "JUMP", "NZ", "Loop", "; go"}) +
+                pass_record(PassFile::pass2, {"", "JUMP", "loop", "", ""}) +
+                pass_record(PassFile::pass2, {"", "CALL", "C", "3f", ""}) +
+                pass_record(PassFile::pass2, {"", "RETURN", "Z", "", ""}) +
+                pass_record(PassFile::pass2, {"", "RETURN", "", "", ""}) +
+                pass_record(PassFile::pass2, {"", "LOAD", "s0", "ff", ""}) +
+                pass_record(PassFile::pass2, {"", "INPUT", "S1", "(s2)", ""}) +
+                pass_record(PassFile::pass2, {"", "SR0", "Sa", "", ""}) +
+                pass_record(PassFile::pass2, {"", "RETURNI", "ENABLE", "", ""}) +
+                pass_record(PassFile::pass2, {"", "DISABLE", "INTERRUPT", "", ""}) +
+                pass_record(PassFile::pass2, {"", "ADDRESS", "3F", "", ""}) +
+                pass_record(PassFile::pass2, {"", "CONSTANT", "max", "3F", ""}) +
+                pass_record(PassFile::pass2, {"", "CONSTANT", "Max", "1A", ""}) +
+                pass_record(PassFile::pass2, {"", "NAMEREG", "s5", "s10", ""}) +
+                pass_record(PassFile::pass2, {"ag", "", "", "", ""}) +
+                pass_record(PassFile::pass2, {"abc", "", "", "", "; only a label"}) +
+                pass_record(PassFile::pass2, {"", "", "", "", ""}),
+            read_file("pass2.dat"));
   EXPECT_EQ(crlf({"Table of constant values and their specified constant labels.", "", "3F  max",
                   "1A  Max"}),
             read_file("constant.txt"));
@@ -234,11 +238,10 @@ TEST(CheckStatements, WritesTheFaultyRecordAsCheckedAndListsTheConstantsTaken) {
   ScratchDir scratch;
   std::ostringstream console;
   rovan::Run run(console);
-  run_passes(run, join_crlf({"CONSTANT one, 01", "CONSTANT bad name, 3g ; x", "CONSTANT two, 02"}),
-             2);
+  run_passes(run, crlf({"CONSTANT one, 01", "CONSTANT bad name, 3g ; x", "CONSTANT two, 02"}), 2);
   EXPECT_TRUE(run.error_flag);
-  EXPECT_EQ(pass2_record("", "CONSTANT", "one", "01", "") +
-                pass2_record("", "CONSTANT", "bad name", "3G", "; x"),
+  EXPECT_EQ(pass_record(PassFile::pass2, {"", "CONSTANT", "one", "01", ""}) +
+                pass_record(PassFile::pass2, {"", "CONSTANT", "bad name", "3G", "; x"}),
             read_file("pass2.dat"));
   EXPECT_EQ(crlf({"Table of constant values and their specified constant labels.", "", "01  one"}),
             read_file("constant.txt"));
@@ -259,24 +262,18 @@ TEST(CheckStatements, WithoutConstantsTheListingExplainsTheDirective) {
   }
 }
 
-std::string two_digits(int value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-  return text;
-}
-
 TEST(CheckStatements, HoldsExactly300Constants) {
   std::vector<std::string> lines;
   std::string listing = crlf({"Table of constant values and their specified constant labels.", ""});
   for (int i = 1; i <= 300; ++i) {
-    lines.push_back("CONSTANT k" + std::to_string(i) + ", " + two_digits(i));
-    listing += two_digits(i) + "  k" + std::to_string(i) + "\r\n";
+    lines.push_back("CONSTANT k" + std::to_string(i) + ", " + hex_text(i, 2));
+    listing += hex_text(i, 2) + "  k" + std::to_string(i) + "\r\n";
   }
   {
     ScratchDir scratch;
     std::ostringstream console;
     rovan::Run run(console);
-    run_passes(run, join_crlf(lines), 2);
+    run_passes(run, crlf(lines), 2);
     EXPECT_FALSE(run.error_flag);
     EXPECT_EQ(300u, run.constants.entries.size());
     EXPECT_EQ(listing, read_file("constant.txt"));
@@ -286,7 +283,7 @@ TEST(CheckStatements, HoldsExactly300Constants) {
   ScratchDir scratch;
   std::ostringstream console;
   rovan::Run run(console);
-  run_passes(run, join_crlf(lines), 2);
+  run_passes(run, crlf(lines), 2);
   EXPECT_TRUE(run.error_flag);
   EXPECT_TRUE(
       console.str().ends_with("CONSTANT k300, 2C\n"

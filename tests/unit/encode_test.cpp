@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@ namespace rovan {
 namespace {
 
 using testing::failure_of;
+using testing::hex_text;
 
 std::string binary(unsigned word) {
   return std::bitset<16>(word).to_string();
@@ -22,12 +22,6 @@ std::string binary(unsigned word) {
 
 std::string register_value(unsigned index) {
   return std::string("s") + "0123456789ABCDEF"[index];
-}
-
-std::string two_digits(unsigned value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", value);
-  return text;
 }
 
 struct Example {
@@ -147,7 +141,7 @@ TEST(EncodeInstruction, SweepMatchesTheFieldFormulas) {
   };
 
   for (unsigned aa = 0; aa < 256; ++aa) {
-    const std::string address = two_digits(aa);
+    const std::string address = hex_text(aa, 2);
     check("JUMP", address, address, "", 0x8100 + aa);
     check("CALL", address, address, "", 0x8300 + aa);
     for (const Coded& f : flags) {
@@ -165,11 +159,11 @@ TEST(EncodeInstruction, SweepMatchesTheFieldFormulas) {
       for (unsigned y = 0; y < 16; ++y)
         check(op.mnemonic, sx, sx, register_value(y), 0xC000 + 0x100 * x + 0x10 * y + op.code);
       for (unsigned kk = 0; kk < 256; ++kk)
-        check(op.mnemonic, sx, sx, two_digits(kk), 0x1000 * op.code + 0x100 * x + kk);
+        check(op.mnemonic, sx, sx, hex_text(kk, 2), 0x1000 * op.code + 0x100 * x + kk);
     }
     for (unsigned pp = 0; pp < 256; ++pp) {
-      check("INPUT", sx, sx, two_digits(pp), 0xA000 + 0x100 * x + pp);
-      check("OUTPUT", sx, sx, two_digits(pp), 0xE000 + 0x100 * x + pp);
+      check("INPUT", sx, sx, hex_text(pp, 2), 0xA000 + 0x100 * x + pp);
+      check("OUTPUT", sx, sx, hex_text(pp, 2), 0xE000 + 0x100 * x + pp);
     }
     for (unsigned y = 0; y < 16; ++y) {
       const std::string port = "(" + register_value(y) + ")";

@@ -12,7 +12,7 @@ namespace rovan {
 namespace {
 
 using testing::failure_of;
-
+using testing::pass_record;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::write_file;
@@ -172,10 +172,9 @@ TEST(Record, WritesTagsInTheLayoutOfEachPassFile) {
     write_record(out, record, PassFile::pass4);
     out.close();
   }
-  EXPECT_EQ(
-      testing::crlf({"    ADDRESS-0A", "      LABEL-loop", "INSTRUCTION-LOAD", "   OPERAND1-s0",
-                     "  OP1 VALUE-s0", "   OPERAND2-05", "  OP2 VALUE-05", "    COMMENT-; start "}),
-      read_file("pass4.dat"));
+  EXPECT_EQ(testing::pass_record(PassFile::pass4,
+                                 {"0A", "loop", "LOAD", "s0", "s0", "05", "05", "; start "}),
+            read_file("pass4.dat"));
 }
 
 TEST(Record, ReadsBackWhatWasWrittenWithoutTrimming) {
@@ -188,7 +187,8 @@ TEST(Record, ReadsBackWhatWasWrittenWithoutTrimming) {
     out.close();
   }
   InputFile in("pass5.dat");
-  const Record back = read_record(in, PassFile::pass5);
+  Record back;
+  read_record(in, PassFile::pass5, back);
   EXPECT_EQ(record.label, back.label);
   EXPECT_EQ(record.operand1, back.operand1);
   EXPECT_EQ(record.operand2, back.operand2);
@@ -196,8 +196,8 @@ TEST(Record, ReadsBackWhatWasWrittenWithoutTrimming) {
   EXPECT_EQ(record.formatted, back.formatted);
   EXPECT_EQ(record.logformat, back.logformat);
   EXPECT_FALSE(in.at_end());
-  const Record empty = read_record(in, PassFile::pass5);
-  EXPECT_EQ("", empty.comment);
+  read_record(in, PassFile::pass5, back);
+  EXPECT_EQ("", back.comment);
   EXPECT_TRUE(in.at_end());
 }
 
@@ -205,10 +205,12 @@ TEST(Record, DamagedFilesFailWithTheirNumbers) {
   ScratchDir scratch;
   write_file("short.dat", "      LABEL-x\r\nINSTR\r\n");
   write_file("cut.dat", "      LABEL-x\r\nINSTRUCTION-\r\n");
+  Record record;
   InputFile short_line("short.dat");
-  EXPECT_EQ(kBadTextOperation, failure_of([&] { read_record(short_line, PassFile::pass1); }));
+  EXPECT_EQ(kBadTextOperation,
+            failure_of([&] { read_record(short_line, PassFile::pass1, record); }));
   InputFile cut("cut.dat");
-  EXPECT_EQ(kReadPastEnd, failure_of([&] { read_record(cut, PassFile::pass1); }));
+  EXPECT_EQ(kReadPastEnd, failure_of([&] { read_record(cut, PassFile::pass1, record); }));
 }
 
 TEST(Record, TheTagIsDroppedWhateverItHolds) {
@@ -216,7 +218,8 @@ TEST(Record, TheTagIsDroppedWhateverItHolds) {
   write_file("pass1.dat", testing::crlf({"xxxxxxxxxxxxa", "yyyyyyyyyyyy", "zzzzzzzzzzzzb",
                                          "............c", "------------;d"}));
   InputFile in("pass1.dat");
-  const Record record = read_record(in, PassFile::pass1);
+  Record record;
+  read_record(in, PassFile::pass1, record);
   EXPECT_EQ("a", record.label);
   EXPECT_EQ("", record.instruction);
   EXPECT_EQ("b", record.operand1);

@@ -12,10 +12,7 @@ namespace rovan {
 namespace {
 
 using testing::crlf;
-using testing::join_crlf;
-using testing::pass2_record;
-using testing::pass3_record;
-using testing::pass4_record;
+using testing::pass_record;
 using testing::read_file;
 using testing::run_passes;
 using testing::ScratchDir;
@@ -316,7 +313,7 @@ TEST(ResolveOperands, AWholeProgramThroughPassesTwoToFour) {
   ScratchDir scratch;
   std::ostringstream console;
   rovan::Run run(console);
-  run_passes(run, join_crlf(kProgram), 4);
+  run_passes(run, crlf(kProgram), 4);
   EXPECT_FALSE(run.error_flag);
 
   std::string pass1_echo;
@@ -332,11 +329,15 @@ TEST(ResolveOperands, AWholeProgramThroughPassesTwoToFour) {
 
   std::string pass2, pass3, pass4;
   for (const Row& r : kRows) {
-    pass2 += pass2_record(r.label, r.instruction, r.operand1, r.operand2, r.comment);
-    pass3 += pass3_record(r.address, r.label, r.instruction, r.operand1, r.operand2, r.comment);
-    pass4 += pass4_record(
-        r.address, r.label, r.instruction, r.operand1_out != same ? r.operand1_out : r.operand1,
-        r.op1_value, r.operand2_out != same ? r.operand2_out : r.operand2, r.op2_value, r.comment);
+    pass2 +=
+        pass_record(PassFile::pass2, {r.label, r.instruction, r.operand1, r.operand2, r.comment});
+    pass3 += pass_record(PassFile::pass3,
+                         {r.address, r.label, r.instruction, r.operand1, r.operand2, r.comment});
+    pass4 +=
+        pass_record(PassFile::pass4,
+                    {r.address, r.label, r.instruction,
+                     r.operand1_out != same ? r.operand1_out : r.operand1, r.op1_value,
+                     r.operand2_out != same ? r.operand2_out : r.operand2, r.op2_value, r.comment});
   }
   EXPECT_EQ(pass2, read_file("pass2.dat"));
   EXPECT_EQ(pass3, read_file("pass3.dat"));
@@ -488,7 +489,7 @@ TEST(ResolveOperands, ReportsTheFirstLineThatDoesNotResolve) {
     ScratchDir scratch;
     std::ostringstream console;
     rovan::Run run(console);
-    run_passes(run, join_crlf(c.source), 4);
+    run_passes(run, crlf(c.source), 4);
     EXPECT_TRUE(run.error_flag) << c.source.back();
     const std::string text = console.str();
     const auto at = text.find(heading);
@@ -501,10 +502,11 @@ TEST(ResolveOperands, WritesTheRecordOfTheFaultyLineAndStops) {
   ScratchDir scratch;
   std::ostringstream console;
   rovan::Run run(console);
-  run_passes(run, join_crlf({"NAMEREG s5, counter", "NAMEREG s2, counter", "RETURN"}), 4);
-  EXPECT_EQ(pass4_record("00", "", "NAMEREG", "s5", "s5", "counter", "counter", "") +
-                pass4_record("00", "", "NAMEREG", "s2", "s2", "counter", "", ""),
-            read_file("pass4.dat"));
+  run_passes(run, crlf({"NAMEREG s5, counter", "NAMEREG s2, counter", "RETURN"}), 4);
+  EXPECT_EQ(
+      pass_record(PassFile::pass4, {"00", "", "NAMEREG", "s5", "s5", "counter", "counter", ""}) +
+          pass_record(PassFile::pass4, {"00", "", "NAMEREG", "s2", "s2", "counter", "", ""}),
+      read_file("pass4.dat"));
   EXPECT_EQ("counter", run.registers.names[5]);
   EXPECT_EQ("s2", run.registers.names[2]);
 }

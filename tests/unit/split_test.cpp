@@ -4,12 +4,14 @@
 
 #include <sstream>
 
+#include "model/run.h"
 #include "support/scratch.h"
 
 namespace rovan {
 namespace {
 
 using testing::crlf;
+using testing::pass_record;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::write_file;
@@ -59,13 +61,6 @@ TEST(SplitLine, CutsLabelInstructionOperandsAndComment) {
   }
 }
 
-std::string pass1_record(const char* label, const char* instruction, const char* operand1,
-                         const char* operand2, const char* comment) {
-  return std::string("      LABEL-") + label + "\r\nINSTRUCTION-" + instruction +
-         "\r\n   OPERAND1-" + operand1 + "\r\n   OPERAND2-" + operand2 + "\r\n    COMMENT-" +
-         comment + "\r\n";
-}
-
 TEST(SplitSource, EchoesNonEmptyLinesAndWritesOneRecordEach) {
   ScratchDir scratch;
   // Every kind of line end, a blanks-only line, tabs, a comment with trailing blanks,
@@ -91,10 +86,11 @@ TEST(SplitSource, EchoesNonEmptyLinesAndWritesOneRecordEach) {
       "JUMP NZ, start\n"
       "; done\n",
       console.str());
-  EXPECT_EQ(pass1_record("start", "LOAD", "s0", "05", "; go  ") +
-                pass1_record("", "ADD", "s1", "s2", "") + pass1_record("", "", "", "", "") +
-                pass1_record("", "JUMP", "NZ", "start", "") +
-                pass1_record("", "", "", "", "; done"),
+  EXPECT_EQ(pass_record(PassFile::pass1, {"start", "LOAD", "s0", "05", "; go  "}) +
+                pass_record(PassFile::pass1, {"", "ADD", "s1", "s2", ""}) +
+                pass_record(PassFile::pass1, {"", "", "", "", ""}) +
+                pass_record(PassFile::pass1, {"", "JUMP", "NZ", "start", ""}) +
+                pass_record(PassFile::pass1, {"", "", "", "", "; done"}),
             read_file("pass1.dat"));
   EXPECT_EQ(nullptr, run.source);
 }
@@ -106,7 +102,7 @@ TEST(SplitSource, LastLineWithoutLineEndKeepsAllItsCharacters) {
   rovan::Run run(console);
   run.source = std::make_unique<InputFile>("prog.rvn");
   split_source(run);
-  EXPECT_EQ(pass1_record("", "RETURN", "", "", ""), read_file("pass1.dat"));
+  EXPECT_EQ(pass_record(PassFile::pass1, {"", "RETURN", "", "", ""}), read_file("pass1.dat"));
 }
 
 TEST(SplitSource, OnlyLineEndsLeaveAnEmptyPassFile) {

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "app/run_control.h"
-#include "emit/dumps.h"
+#include "app/trap.h"
+#include "emit/word_lists.h"
 #include "model/failure.h"
+#include "model/run.h"
 #include "model/text.h"
 #include "support/scratch.h"
 
@@ -18,17 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::crlf;
+using testing::failure_of;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::write_file;
-
-void name_outputs(Run& run, const std::string& base_name) {
-  run.base_name = base_name;
-  run.coe_name = base_name + ".coe";
-  run.vhd_name = base_name + ".vhd";
-  run.hex_name = base_name + ".hex";
-  run.dec_name = base_name + ".dec";
-}
 
 /// A few words at the start and one placed further on, as after an ADDRESS directive.
 void store_small_program(MemoryImage& memory) {
@@ -63,7 +58,7 @@ TEST(CoefficientFile, CopiesNonEmptyTemplateLinesThenSixteenRows) {
              "memory_initialization_vector=\x1a; never read\r\n");
   std::ostringstream console;
   rovan::Run run(console);
-  name_outputs(run, "prog");
+  name_files(run, "prog");
   store_small_program(run.memory);
 
   write_coefficient_file(run);
@@ -106,7 +101,7 @@ TEST(VhdlFile, CopiesAfterTheBeginLineAndPoursTheFirstPlaceholderOfALine) {
              "end {name};");  // no line end: the last character stays
   std::ostringstream console;
   rovan::Run run(console);
-  name_outputs(run, "prog");
+  name_files(run, "prog");
   store_small_program(run.memory);
 
   write_vhdl_file(run);
@@ -132,7 +127,7 @@ TEST(VhdlFile, TemplateWithoutBeginLineGivesAnEmptyFile) {
   write_file("ROM_form.vhd", crlf({"entity {name} is", "  X\"{rom_00}\"", "end;"}));
   std::ostringstream console;
   rovan::Run run(console);
-  name_outputs(run, "prog");
+  name_files(run, "prog");
 
   write_vhdl_file(run);
 
@@ -147,7 +142,7 @@ TEST(TemplateOutputs, FullMemoryInAFolderMatchesGoldenFiles) {
   fs::create_directory("work");
   std::ostringstream console;
   rovan::Run run(console);
-  name_outputs(run, "work/full");
+  name_files(run, "work/full");
   // Word k is k and 255 - k as two-digit pairs: every word differs, and so do its two bytes.
   for (int k = 0; k < kMemorySize; ++k)
     store_word(run.memory, k, hex2(k) + hex2(255 - k));
@@ -193,14 +188,9 @@ TEST(VhdlFile, PlaceholderThatNamesNoBlockIsFatal) {
                crlf({"{begin template}", "kept {rom_00}", c.line, "never written"}));
     std::ostringstream console;
     rovan::Run run(console);
-    name_outputs(run, "prog");
+    name_files(run, "prog");
     store_small_program(run.memory);
-    try {
-      write_vhdl_file(run);
-      ADD_FAILURE() << c.line << " was accepted";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(c.failure, failure.number()) << c.line;
-    }
+    EXPECT_EQ(c.failure, failure_of([&] { write_vhdl_file(run); })) << c.line;
     EXPECT_EQ(crlf({"kept " + kSmallBlock0}), read_file("prog.vhd")) << c.line;
   }
 }
@@ -222,13 +212,8 @@ TEST(TemplateOutputs, MissingTemplateIsNotFoundAndCreatesNoOutput) {
     ScratchDir scratch;
     std::ostringstream console;
     rovan::Run run(console);
-    name_outputs(run, "prog");
-    try {
-      p.pass(run);
-      ADD_FAILURE() << p.template_name << " was not missed";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(kFileNotFound, failure.number()) << p.template_name;
-    }
+    name_files(run, "prog");
+    EXPECT_EQ(kFileNotFound, failure_of([&] { p.pass(run); })) << p.template_name;
     EXPECT_EQ(p.kind, run.file_kind) << p.template_name;
     EXPECT_FALSE(fs::exists(p.output)) << p.template_name;
   }
@@ -242,13 +227,8 @@ TEST(TemplateOutputs, EmptyTemplateIsReadPastEndAndLeavesAnEmptyOutput) {
       write_file(p.template_name, bytes);
       std::ostringstream console;
       rovan::Run run(console);
-      name_outputs(run, "prog");
-      try {
-        p.pass(run);
-        ADD_FAILURE() << p.template_name << " was read";
-      } catch (const Failure& failure) {
-        EXPECT_EQ(kReadPastEnd, failure.number()) << p.template_name;
-      }
+      name_files(run, "prog");
+      EXPECT_EQ(kReadPastEnd, failure_of([&] { p.pass(run); })) << p.template_name;
       EXPECT_EQ("", read_file(p.output)) << p.template_name;
     }
   }
@@ -258,12 +238,10 @@ TEST(TemplateOutputs, MissingCoefficientTemplateEndsTheRunWithItsReport) {
   ScratchDir scratch;
   std::ostringstream console;
   rovan::Run run(console);
-  name_outputs(run, "prog");
-  try {
-    write_coefficient_file(run);
-  } catch (const Failure& failure) {
-    EXPECT_EQ(kExitFailure, trap(run, failure.number()));
-  }
+  name_files(run, "prog");
+  const int failure = failure_of([&] { write_coefficient_file(run); });
+  ASSERT_EQ(kFileNotFound, failure);
+  EXPECT_EQ(kExitFailure, trap(run, failure));
   EXPECT_EQ(
       "\nPASS 7 - Writing coefficient file 'prog.coe'.\n\n"
       "\n"
@@ -281,14 +259,14 @@ TEST(TemplateOutputs, MissingVhdlTemplateLeavesTheCoefficientFileComplete) {
   write_file("ROM_form.coe", crlf({"memory_initialization_vector="}));
   std::ostringstream console;
   rovan::Run run(console);
-  name_outputs(run, "prog");
-  try {
+  name_files(run, "prog");
+  const int failure = failure_of([&] {
     write_coefficient_file(run);
     write_vhdl_file(run);
     write_word_lists(run);
-  } catch (const Failure& failure) {
-    EXPECT_EQ(kExitFailure, trap(run, failure.number()));
-  }
+  });
+  ASSERT_EQ(kFileNotFound, failure);
+  EXPECT_EQ(kExitFailure, trap(run, failure));
   EXPECT_EQ(
       "\nPASS 7 - Writing coefficient file 'prog.coe'.\n\n"
       "\nPASS 8 - Writing VHDL memory definition file 'prog.vhd'.\n\n"

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace rovan {
 namespace {
 
@@ -44,65 +42,6 @@ TEST(RebuildStatement, JoinsTheFieldsAsWritten) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.line, rebuild_statement(c.label, c.instruction, c.operand1, c.operand2, c.comment));
-  }
-}
-
-TEST(IsValidName, ReportsOnceAndShowsTheWholeName) {
-  std::ostringstream console;
-  EXPECT_TRUE(is_valid_name("", console));
-  EXPECT_TRUE(is_valid_name("_9loop", console));
-  EXPECT_TRUE(is_valid_name("0123", console));
-  EXPECT_EQ("", console.str());
-
-  EXPECT_FALSE(is_valid_name("bad name-x", console));
-  EXPECT_EQ(
-      "\n"
-      "ERROR - Invalid label or name: bad name-x\n"
-      "        Valid characters are \n"
-      "        'a' to 'z', 'A' to 'Z', '0' to '9', and underscore.\n"
-      "        Labels are case sensitive and must not contain spaces.\n",
-      console.str());
-}
-
-TEST(CheckAddress, AcceptsEitherCaseAndLeavesTheTextAlone) {
-  struct Case {
-    const char* text;
-    bool valid;
-    const char* report;
-  };
-  const Case cases[] = {
-      {"3f", true, ""},
-      {"FF", true, ""},
-      {"", false, "\nERROR - Address is not 2-digits: \n"},
-      {"100", false, "\nERROR - Address is not 2-digits: 100\n"},
-      {"3g", false, "\nERROR - Address is not valid: 3g\n"},
-  };
-  for (const Case& c : cases) {
-    std::ostringstream console;
-    EXPECT_EQ(c.valid, check_address(c.text, console)) << c.text;
-    EXPECT_EQ(c.report, console.str()) << c.text;
-  }
-}
-
-TEST(CheckConstantValue, UpperCasesInPlaceWhateverTheOutcome) {
-  struct Case {
-    const char* text;
-    const char* after;
-    bool valid;
-    const char* report;
-  };
-  const Case cases[] = {
-      {"3f", "3F", true, ""},
-      {"3g", "3G", false, "\nERROR - Constant value '3G' is not valid.\n"},
-      {"5", "5", false, "\nERROR - Constant value '5' is not 2-digits.\n"},
-      {"abc", "ABC", false, "\nERROR - Constant value 'ABC' is not 2-digits.\n"},
-  };
-  for (const Case& c : cases) {
-    std::ostringstream console;
-    std::string text = c.text;
-    EXPECT_EQ(c.valid, check_constant_value(text, console)) << c.text;
-    EXPECT_EQ(c.after, text);
-    EXPECT_EQ(c.report, console.str()) << c.text;
   }
 }
 

@@ -1,5 +1,6 @@
-#include "emit/dumps.h"
+#include "emit/word_lists.h"
 
+#include "model/run.h"
 #include "model/text.h"
 
 namespace rovan {

@@ -1,10 +1,11 @@
-#include "emit/dumps.h"
+#include "emit/word_lists.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
+#include "model/run.h"
 #include "support/scratch.h"
 
 namespace rovan {

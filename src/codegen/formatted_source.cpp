@@ -1,16 +1,13 @@
-#include "codegen/format.h"
+#include "codegen/formatted_source.h"
 
 #include <algorithm>
 
+#include "codegen/columns.h"
 #include "model/record.h"
+#include "model/run.h"
 
 namespace rovan {
 namespace {
-
-/// Blanks that fill `text_length` up to `width`; a longer text gets none instead of wrapping round.
-std::size_t fill(std::size_t width, std::size_t text_length) {
-  return width > text_length ? width - text_length : 0;
-}
 
 std::string formatted_statement(const Record& record) {
   std::string text = record.instruction;
@@ -64,26 +61,6 @@ void write_fmt_file(const Run& run) {
 }
 
 }  // namespace
-
-std::string aligned_columns(std::string_view label, std::size_t label_width,
-                            std::string_view statement, std::size_t statement_width,
-                            std::string_view comment) {
-  std::string line;
-  if (label.empty()) {
-    line.assign(label_width + 2, ' ');
-  } else {
-    line.assign(fill(label_width, label.size()), ' ');
-    line.append(label);
-    line.append(": ");
-  }
-  line.append(statement);
-  if (comment.empty())
-    return line;
-  if (!statement.empty())
-    line.append(fill(statement_width, statement.size()) + 1, ' ');
-  line.append(comment);
-  return line;
-}
 
 void write_formatted_source(Run& run) {
   run.print_heading("PASS 5 - Writing reformatted RVN file to <rvn_name>.fmt");
