@@ -16,8 +16,9 @@ inline constexpr int kExitFailure = 2;
 std::string argument_text(int argc, const char* const* argv);
 
 /// One whole assembler run in the current directory; leading blanks of the argument text do not
-/// count. Returns the exit status.
-int run_assembler(std::string_view argument_text, std::ostream& console);
+/// count. Returns the exit status. `error_sink`, when given, is told of every error reported.
+int run_assembler(std::string_view argument_text, std::ostream& console,
+                  ErrorSink* error_sink = nullptr);
 
 /// Forms the source name, the base name and the six output names from the argument text.
 void name_files(Run& run, std::string_view argument_text);
@@ -26,6 +27,7 @@ void name_files(Run& run, std::string_view argument_text);
 int end_run(Run& run);
 
 /// Ends a run on a fatal failure: prints what its number calls for and gives the exit status.
-int trap(Run& run, int failure_number);
+/// `file` is the file the failure met, empty when it met none.
+int trap(Run& run, int failure_number, std::string_view file = {});
 
 }  // namespace rovan

@@ -17,6 +17,22 @@ inline constexpr std::string_view kVersion = "1.10";
 /// Which kind of file the run is opening or deleting; the trap words a missing file by it.
 enum class FileKind { none, rvn, cleanup, coe, vhd };
 
+struct Run;
+
+/// Told of the errors a run reports, so that they can be given a second time in another form.
+class ErrorSink {
+ public:
+  /// One line of a source-error report, just printed.
+  virtual void source_error_line(const Run& run, std::string_view line) = 0;
+  /// The first line of a fatal failure's report, just printed; `file` is the file the failure
+  /// met, empty when it met none.
+  virtual void failure_line(const Run& run, int failure_number, std::string_view file,
+                            std::string_view line) = 0;
+
+ protected:
+  ~ErrorSink() = default;
+};
+
 /// Everything one run knows. Each pass takes it by reference; nothing else links the passes.
 struct Run {
   explicit Run(std::ostream& out) : console(out) {}
@@ -37,8 +53,11 @@ struct Run {
 
   /// Source-error lines that follow a report already begun; the pass stops after the statement.
   void advise(std::initializer_list<std::string_view> lines) {
-    for (std::string_view line : lines)
+    for (std::string_view line : lines) {
       print(line);
+      if (error_sink != nullptr)
+        error_sink->source_error_line(*this, line);
+    }
     error_flag = true;
   }
   /// A source-error report: an empty line, then its lines.
@@ -60,6 +79,11 @@ struct Run {
 
   FileKind file_kind = FileKind::none;
   bool error_flag = false;
+  /// The place, counted from 1, of the record a checking pass is on in its pass file; the
+  /// pass files keep one record per non-empty source line, in order, so it names the line.
+  std::size_t record_ordinal = 0;
+  /// Also told of every error when set.
+  ErrorSink* error_sink = nullptr;
 
   RegisterTable registers;
   ConstantTable constants;
