@@ -269,6 +269,13 @@ TEST(Diagnostics, NameTheFileOfAFatalFailure) {
          write_file("ROM_form.coe", "memory_initialization_radix=16;\r\n");
        },
        "ROM_form.vhd: error: Could not locate file called 'ROM_form.vhd'.\n"},
+      {"a placeholder past the memory in the VHDL template",
+       [] {
+         write_file("prog.rvn", "RETURN\r\n");
+         write_file("ROM_form.coe", "memory_initialization_radix=16;\r\n");
+         write_file("ROM_form.vhd", "{begin template}\r\nINIT_10 => X\"{INIT_10}\",\r\n");
+       },
+       "ROM_form.vhd: error: Operation out of limits.\n"},
       {"a folder in an output's place",
        [] {
          write_file("prog.rvn", "RETURN\r\n");
