@@ -64,6 +64,12 @@ Command alone(Request request, std::string_view word, std::string_view rest) {
   return misuse("unexpected '" + std::string(rest) + "' after '" + std::string(word) + "'");
 }
 
+/// A script that asked for the help or the version must learn when it did not get it.
+int answered(std::ostream& out) {
+  out.flush();
+  return out ? kExitSuccess : kExitFailure;
+}
+
 }  // namespace
 
 Command read_command(std::string_view argument_text) {
@@ -98,10 +104,10 @@ int carry_out(const Command& command, std::ostream& out, std::ostream& err) {
     }
     case Request::help:
       out << kHelp;
-      return kExitSuccess;
+      return answered(out);
     case Request::version:
       out << "rovan " << kVersion << '\n';
-      return kExitSuccess;
+      return answered(out);
     case Request::misuse:
       break;
   }

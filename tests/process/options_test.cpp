@@ -31,6 +31,7 @@ struct Outcome {
 std::string rewound(FILE* file) {
   std::string bytes;
   std::rewind(file);
+  std::clearerr(file);
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
     bytes.append(buffer, n);
@@ -40,8 +41,8 @@ std::string rewound(FILE* file) {
 
 /// Runs the executable with exactly these arguments; its two streams go to unnamed files, so
 /// nothing appears in the current folder but what the program itself writes.
-Outcome run_process(const std::vector<std::string>& arguments) {
-  FILE* out = std::tmpfile();
+Outcome run_process(const std::vector<std::string>& arguments, const char* out_path = nullptr) {
+  FILE* out = out_path == nullptr ? std::tmpfile() : std::fopen(out_path, "w");
   FILE* err = std::tmpfile();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -111,6 +112,11 @@ TEST(Version, IsOneLineOnStandardOutput) {
   EXPECT_EQ("rovan 1.10\n", outcome.out);
   EXPECT_EQ("", outcome.err);
   EXPECT_EQ(before, folder_contents());
+}
+
+TEST(HelpAndVersion, FailWhenStandardOutputCannotTakeThem) {
+  for (const char* option : {"--help", "--version"})
+    EXPECT_EQ(2, run_process({option}, "/dev/full").status) << option;
 }
 
 TEST(Misuse, IsToldOnStandardErrorOnlyAndTouchesNothing) {
