@@ -1,10 +1,13 @@
 #include "fuzz/harness.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "app/run_control.h"
 #include "support/scratch.h"
 
@@ -67,6 +70,38 @@ Templates split_templates(std::string_view input) {
   return {input.substr(0, separator), input.substr(separator + kTemplateSeparator.size())};
 }
 
+/// Line n, counted from 1, of a source as an editor shows it; a byte 26 ends the source.
+std::string_view editor_line(std::string_view source, std::size_t n) {
+  source = source.substr(0, source.find('\x1a'));
+  for (std::size_t line = 1;; ++line) {
+    const std::size_t end = std::min(source.find_first_of("\r\n"), source.size());
+    if (line == n)
+      return source.substr(0, end);
+    if (end == source.size())
+      return {};
+    source.remove_prefix(source.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1);
+  }
+}
+
+/// Each diagnostics line of a run stopped by source errors must name a line of the source that
+/// holds a statement, since only such lines become records.
+std::string check_diagnostics(std::string_view diagnostics, std::string_view source) {
+  constexpr std::string_view kFront = "prog.rvn:";
+  while (!diagnostics.empty()) {
+    const std::string_view line = diagnostics.substr(0, diagnostics.find('\n'));
+    diagnostics.remove_prefix(std::min(line.size() + 1, diagnostics.size()));
+    std::size_t n = 0;
+    std::size_t at = kFront.size();
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+      n = n * 10 + static_cast<std::size_t>(line[at++] - '0');
+    if (!line.starts_with(kFront) || n == 0 || line.substr(at, 9) != ": error: ")
+      return "diagnostics line without a source line: " + std::string(line) + ". ";
+    if (editor_line(source, n).empty())
+      return "diagnostics name line " + std::to_string(n) + ", which holds no statement. ";
+  }
+  return {};
+}
+
 Outcome assemble_in(const fs::path& folder, std::string_view source, std::string_view vhd,
                     std::string_view coe) {
   std::error_code error;
@@ -79,6 +114,7 @@ Outcome assemble_in(const fs::path& folder, std::string_view source, std::string
 
   Outcome outcome;
   ConsoleTail tail;
+  std::ostringstream diagnostics_text;
   {
     testing::InFolder in_folder(folder);
     if (!in_folder.entered()) {
@@ -86,8 +122,11 @@ Outcome assemble_in(const fs::path& folder, std::string_view source, std::string
       return outcome;
     }
     std::ostream console(&tail);
-    outcome.status = run_assembler("prog", console);
+    Diagnostics diagnostics(diagnostics_text);
+    outcome.status = run_assembler("prog", console, &diagnostics);
   }
+  if (outcome.status == kExitSourceErrors)
+    outcome.problem += check_diagnostics(diagnostics_text.str(), source);
 
   // Whatever the input, a run ends with a status of its three, a run that went to its ending
   // says so last, and the source and the templates are never changed.

@@ -27,7 +27,8 @@ struct Outcome {
 };
 
 /// Empties `folder`, lays the source (as prog.rvn) and the two templates into it, and runs the
-/// whole assembler there on the argument "prog" with the console thrown away. The process's
+/// whole assembler there on the argument "prog" with the console thrown away and each error line
+/// of the diagnostics checked against the source. The process's
 /// current folder is the given one only while the assembler runs.
 Outcome assemble_in(const std::filesystem::path& folder, std::string_view source,
                     std::string_view vhd, std::string_view coe);

@@ -119,8 +119,9 @@ int end_run(Run& run) {
   return run.error_flag ? kExitSourceErrors : kExitSuccess;
 }
 
-int run_assembler(std::string_view argument_text, std::ostream& console) {
+int run_assembler(std::string_view argument_text, std::ostream& console, ErrorSink* error_sink) {
   Run run(console);
+  run.error_sink = error_sink;
   print_banner(run);
   argument_text.remove_prefix(std::min(argument_text.find_first_not_of(' '), argument_text.size()));
   try {
@@ -135,7 +136,7 @@ int run_assembler(std::string_view argument_text, std::ostream& console) {
     clean_up(run);
     return assemble(run);
   } catch (const Failure& failure) {
-    return trap(run, failure.number());
+    return trap(run, failure.number(), failure.file());
   } catch (const std::length_error&) {
     return trap(run, kOutOfStringSpace);
   } catch (const std::bad_alloc&) {

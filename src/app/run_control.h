@@ -7,6 +7,7 @@
 namespace rovan {
 
 struct Run;
+class ErrorSink;
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitSourceErrors = 1;
@@ -16,8 +17,9 @@ inline constexpr int kExitFailure = 2;
 std::string argument_text(int argc, const char* const* argv);
 
 /// One whole assembler run in the current directory; leading blanks of the argument text do not
-/// count. Returns the exit status.
-int run_assembler(std::string_view argument_text, std::ostream& console);
+/// count. Returns the exit status. `error_sink`, when given, is told of every error reported.
+int run_assembler(std::string_view argument_text, std::ostream& console,
+                  ErrorSink* error_sink = nullptr);
 
 /// Forms the source name, the base name and the six output names from the argument text.
 void name_files(Run& run, std::string_view argument_text);

@@ -1,5 +1,7 @@
 #include "app/trap.h"
 
+#include <string_view>
+
 #include "app/run_control.h"
 #include "model/failure.h"
 #include "model/run.h"
@@ -7,6 +9,19 @@
 
 namespace rovan {
 namespace {
+
+/// What every report needs to know of its failure.
+struct Failed {
+  int number;
+  std::string_view file;
+};
+
+/// Prints the line that opens a report, which an error sink is also told of.
+void open_report(Run& run, const Failed& met, std::string_view line) {
+  run.print(line);
+  if (run.error_sink != nullptr)
+    run.error_sink->failure_line(run, met.number, met.file, line);
+}
 
 void print_storage_advice(Run& run) {
   run.print("                  This is unlikely to reflect the memory capacity");
@@ -16,8 +31,8 @@ void print_storage_advice(Run& run) {
   run.print("                  by using shorter comments and labels.");
 }
 
-void print_unexpected_failure(Run& run, int failure_number) {
-  run.print("err number = " + number_text(failure_number));
+void print_unexpected_failure(Run& run, const Failed& met) {
+  open_report(run, met, "err number = " + number_text(met.number));
   run.print("Unexpected Error!");
   run.print();
   run.print("    Your RVN file would be a useful test case,");
@@ -31,17 +46,18 @@ void print_unexpected_failure(Run& run, int failure_number) {
 }
 
 /// The reports of a missing file, which name the file by the kind the run was opening.
-bool print_missing_file(Run& run) {
+bool print_missing_file(Run& run, const Failed& met) {
   switch (run.file_kind) {
     case FileKind::rvn:
       run.print();
-      run.print("ERROR - Could not locate program file called '" + run.source_name + "'.");
+      open_report(run, met,
+                  "ERROR - Could not locate program file called '" + run.source_name + "'.");
       run.print("        Please check that the RVN file is avaialble to ROVAN.");
       run.print();
       return true;
     case FileKind::coe:
       run.print();
-      run.print("ERROR - Could not locate file called 'ROM_form.coe'.");
+      open_report(run, met, "ERROR - Could not locate file called 'ROM_form.coe'.");
       run.print("        Please make this file avaialble to ROVAN.");
       run.print("        ROM_form.coe is used to define the header");
       run.print("        information for a Fabrikon cofficient file.");
@@ -49,7 +65,7 @@ bool print_missing_file(Run& run) {
       return true;
     case FileKind::vhd:
       run.print();
-      run.print("ERROR - Could not locate file called 'ROM_form.vhd'.");
+      open_report(run, met, "ERROR - Could not locate file called 'ROM_form.vhd'.");
       run.print("        Please make this file avaialble to ROVAN.");
       run.print("        ROM_form.vhd is used to define the program");
       run.print("        memory in VHDL. It can be used for sytnthesis");
@@ -67,31 +83,32 @@ bool print_missing_file(Run& run) {
 
 }  // namespace
 
-int trap(Run& run, int failure_number) {
+int trap(Run& run, int failure_number, std::string_view file) {
+  const Failed met{failure_number, file};
   switch (failure_number) {
     case kOutOfStringSpace:
       run.print();
-      run.print("EXECUTE FAILURE - ROVAN Out of string space.");
+      open_report(run, met, "EXECUTE FAILURE - ROVAN Out of string space.");
       print_storage_advice(run);
       return kExitFailure;
     case kOutOfMemory:
       run.print();
-      run.print("EXECUTE FAILURE - ROVAN Out of memory.");
+      open_report(run, met, "EXECUTE FAILURE - ROVAN Out of memory.");
       print_storage_advice(run);
       return kExitFailure;
     case kOutOfLimits:
       run.print();
-      run.print("EXECUTE FAILURE - ROVAN Operation out of limits.");
+      open_report(run, met, "EXECUTE FAILURE - ROVAN Operation out of limits.");
       run.print("                  You have encountered an unexpected problem.");
       return kExitFailure;
     case kFileNotFound:
-      if (!print_missing_file(run))
+      if (!print_missing_file(run, met))
         break;
       end_run(run);
       return kExitFailure;
     case kBadFileName:
       run.print();
-      run.print("ERROR - The input file specified was '" + run.source_name + "'.");
+      open_report(run, met, "ERROR - The input file specified was '" + run.source_name + "'.");
       run.print("        This name does not conform with the format supported.");
       run.print("        Please rename your file to have 8 characters only,");
       run.print("        followed by the '.rvn' extension.");
@@ -100,7 +117,7 @@ int trap(Run& run, int failure_number) {
     default:
       break;
   }
-  print_unexpected_failure(run, failure_number);
+  print_unexpected_failure(run, met);
   return kExitFailure;
 }
 

@@ -22,15 +22,15 @@ void replace_name(std::string& line, const std::string& base_name) {
     line.replace(at, kNameMarker.size(), base_name);
 }
 
-/// The block number a placeholder names. A name that does not end in upper-case hexadecimal
-/// digits names no block of the image, like 10 and above; hex_value would quietly turn it into
-/// some block, and the ROM would hold the wrong words.
-int block_number(std::string_view placeholder_name) {
+/// The block number a placeholder of the template `form` names. A name that does not end in
+/// upper-case hexadecimal digits names no block of the image, like 10 and above; hex_value would
+/// quietly turn it into some block, and the ROM would hold the wrong words.
+int block_number(std::string_view placeholder_name, const std::string& form) {
   const std::size_t kept = std::min<std::size_t>(placeholder_name.size(), 2);
   const std::string_view digits = placeholder_name.substr(placeholder_name.size() - kept);
   for (char c : digits) {
     if (digit_value(c) < 0)
-      throw Failure(kOutOfLimits);
+      throw Failure(kOutOfLimits, form);
   }
   return hex_value(digits);
 }
@@ -44,16 +44,19 @@ std::string block_text(const MemoryImage& memory, int n) {
   return text;
 }
 
-/// Replaces the first placeholder of a line, if it has one, by the block it names.
-void pour_block(std::string& line, const MemoryImage& memory) {
+/// Replaces the first placeholder of a line of the template `form`, if it has one, by the block
+/// it names.
+void pour_block(std::string& line, const MemoryImage& memory, const std::string& form) {
   const auto open = line.find('{');
   const auto close = line.find('}');
   if (open == std::string::npos || close == std::string::npos)
     return;
   // A "}" in front of the first "{" encloses nothing: no name can be cut out of it.
   if (close < open)
-    throw Failure(kBadTextOperation);
-  const int n = block_number(std::string_view(line).substr(open + 1, close - open - 1));
+    throw Failure(kBadTextOperation, form);
+  const int n = block_number(std::string_view(line).substr(open + 1, close - open - 1), form);
+  if (n >= kBlockCount)
+    throw Failure(kOutOfLimits, form);
   line.replace(open, close - open + 1, block_text(memory, n));
 }
 
@@ -99,7 +102,7 @@ void write_vhdl_file(Run& run) {
       continue;
     if (copying) {
       replace_name(line, run.base_name);
-      pour_block(line, run.memory);
+      pour_block(line, run.memory, form.path());
       out.write_line(line);
     }
     if (line.find(kBeginMarker) != std::string::npos)

@@ -212,8 +212,10 @@ void check_statements(Run& run) {
     run.error_flag = false;
     run.constants.entries.clear();
     Record r;
+    run.record_ordinal = 0;
     do {
       read_record(in, PassFile::pass1, r);
+      ++run.record_ordinal;
       run.print(rebuild_statement(r.label, r.instruction, r.operand1, r.operand2, r.comment));
       check_label(run, r.label);
       r.instruction = to_upper(r.instruction);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <exception>
+#include <string>
+#include <utility>
 
 namespace rovan {
 
@@ -24,11 +26,16 @@ inline constexpr int kPathNotFound = 76;
 class Failure : public std::exception {
  public:
   explicit Failure(int number) : number_(number) {}
+  /// A failure met while opening, reading, writing or deleting `file`.
+  Failure(int number, std::string file) : number_(number), file_(std::move(file)) {}
   int number() const { return number_; }
+  /// The file the failure met; empty when it met none.
+  const std::string& file() const { return file_; }
   const char* what() const noexcept override { return "rovan fatal failure"; }
 
  private:
   int number_;
+  std::string file_;
 };
 
 }  // namespace rovan

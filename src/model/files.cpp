@@ -21,8 +21,8 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr char kEndOfFileByte = 26;
 
-[[noreturn]] void fail(int error, FileAccess access) {
-  throw Failure(failure_from_errno(error, access));
+[[noreturn]] void fail(int error, FileAccess access, const std::string& path) {
+  throw Failure(failure_from_errno(error, access), path);
 }
 
 int open_file(const char* path, int flags, FileCall call) {
@@ -83,19 +83,19 @@ int failure_from_errno(int error, FileAccess access) {
   }
 }
 
-InputFile::InputFile(const std::string& path) {
+InputFile::InputFile(const std::string& path) : path_(path) {
   fd_ = open_file(path.c_str(), O_RDONLY | O_CLOEXEC, FileCall::open_read);
   if (fd_ < 0)
-    fail(errno, FileAccess::read);
+    fail(errno, FileAccess::read, path_);
   struct stat status {};
   if (::fstat(fd_, &status) != 0) {
     const int error = errno;
     ::close(fd_);
-    fail(error, FileAccess::read);
+    fail(error, FileAccess::read, path_);
   }
   if (S_ISDIR(status.st_mode)) {
     ::close(fd_);
-    fail(EISDIR, FileAccess::read);
+    fail(EISDIR, FileAccess::read, path_);
   }
   buffer_.resize(kBufferSize);
 }
@@ -121,7 +121,7 @@ bool InputFile::fill() {
       return false;
     }
     if (errno != EINTR)
-      fail(errno, FileAccess::read);
+      fail(errno, FileAccess::read, path_);
   }
 }
 
@@ -133,7 +133,7 @@ bool InputFile::at_end() {
 
 char InputFile::read_byte() {
   if (at_end())
-    throw Failure(kReadPastEnd);
+    throw Failure(kReadPastEnd, path_);
   return buffer_[position_++];
 }
 
@@ -144,7 +144,7 @@ void InputFile::append_to_line_end(std::string& line) {
     const char* const stop = find_line_end(start, end);
     const auto count = static_cast<std::size_t>(stop - start);
     if (count > kTextCapacity - line.size())
-      throw Failure(kOutOfStringSpace);
+      throw Failure(kOutOfStringSpace, path_);
     line.append(start, count);
     position_ += count;
     if (stop != end)
@@ -171,7 +171,7 @@ std::size_t InputFile::read_tagged_line(std::string& value, std::size_t tag_leng
     }
   }
   if (at_end())
-    throw Failure(kReadPastEnd);
+    throw Failure(kReadPastEnd, path_);
   value.clear();
   std::size_t length = 0;
   for (;;) {
@@ -183,7 +183,7 @@ std::size_t InputFile::read_tagged_line(std::string& value, std::size_t tag_leng
     const auto count = static_cast<std::size_t>(stop - start);
     const std::size_t in_tag = length < tag_length ? std::min(count, tag_length - length) : 0;
     if (count - in_tag > kTextCapacity - value.size())
-      throw Failure(kOutOfStringSpace);
+      throw Failure(kOutOfStringSpace, path_);
     value.append(start + in_tag, count - in_tag);
     length += count;
     position_ += count;
@@ -199,10 +199,10 @@ std::size_t InputFile::read_tagged_line(std::string& value, std::size_t tag_leng
   return length;
 }
 
-OutputFile::OutputFile(const std::string& path) {
+OutputFile::OutputFile(const std::string& path) : path_(path) {
   fd_ = open_file(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FileCall::open_write);
   if (fd_ < 0)
-    fail(errno, FileAccess::write);
+    fail(errno, FileAccess::write, path_);
   buffer_.resize(kBufferSize);
 }
 
@@ -244,7 +244,7 @@ void OutputFile::flush() {
         continue;
       const int error = errno;
       used_ = 0;
-      fail(error, FileAccess::write);
+      fail(error, FileAccess::write, path_);
     }
     done += static_cast<std::size_t>(count);
   }
@@ -259,12 +259,12 @@ void OutputFile::close() {
   fd_ = -1;
   const int result = fault_strikes(FileCall::close_write) ? -1 : ::close(fd);
   if (result != 0 && errno != EINTR)
-    fail(errno, FileAccess::write);
+    fail(errno, FileAccess::write, path_);
 }
 
 std::string read_text_line(InputFile& file) {
   if (file.at_end())
-    throw Failure(kReadPastEnd);
+    throw Failure(kReadPastEnd, file.path());
   std::string line;
   file.append_to_line_end(line);
   // What stopped the line is its end byte, or the end of the file, which the line keeps.
@@ -276,7 +276,7 @@ std::string read_text_line(InputFile& file) {
 void delete_file(const std::string& path) {
   // unlink, not remove: an empty folder that happens to carry an output's name must not vanish.
   if (fault_strikes(FileCall::unlink) || ::unlink(path.c_str()) != 0)
-    fail(errno, FileAccess::remove);
+    fail(errno, FileAccess::remove, path);
 }
 
 }  // namespace rovan

@@ -55,10 +55,13 @@ class InputFile {
   /// Reads one line of a pass file into `value`, leaving out its first `tag_length` characters,
   /// and consumes its end (a CR with the LF after it). Gives the full length of the line.
   std::size_t read_tagged_line(std::string& value, std::size_t tag_length);
+  /// The name the file was opened by, which a failure reading it carries.
+  const std::string& path() const { return path_; }
 
  private:
   bool fill();
 
+  std::string path_;
   int fd_ = -1;
   FileBuffer buffer_;
   std::size_t position_ = 0;
@@ -116,6 +119,7 @@ class OutputFile {
   void write_bytes(std::string_view bytes);
   void flush();
 
+  std::string path_;
   int fd_ = -1;
   FileBuffer buffer_;
   std::size_t used_ = 0;

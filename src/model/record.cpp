@@ -79,7 +79,7 @@ void read_record(InputFile& in, PassFile file, Record& record) {
   for (const Field& field : record_layout(file)) {
     // The tag is only for a human reader: its characters are dropped whatever they are.
     if (in.read_tagged_line(record.*field.member, kTagLength) < kTagLength)
-      throw Failure(kBadTextOperation);
+      throw Failure(kBadTextOperation, in.path());
   }
 }
 

@@ -17,6 +17,22 @@ namespace rovan {
 /// Which kind of file the run is opening or deleting; the trap words a missing file by it.
 enum class FileKind { none, rvn, cleanup, coe, vhd };
 
+struct Run;
+
+/// Told of the errors a run reports, so that they can be given a second time in another form.
+class ErrorSink {
+ public:
+  /// One line of a source-error report, just printed.
+  virtual void source_error_line(const Run& run, std::string_view line) = 0;
+  /// The first line of a fatal failure's report, just printed; `file` is the file the failure
+  /// met, empty when it met none.
+  virtual void failure_line(const Run& run, int failure_number, std::string_view file,
+                            std::string_view line) = 0;
+
+ protected:
+  ~ErrorSink() = default;
+};
+
 /// Everything one run knows. Each pass takes it by reference; nothing else links the passes.
 struct Run {
   explicit Run(std::ostream& out) : console(out) {}
@@ -39,8 +55,11 @@ struct Run {
   /// "ERROR - ", the rest advise), and marks the source error. Every report passes here.
   void report_error(std::span<const std::string_view> lines) {
     print();
-    for (std::string_view line : lines)
+    for (std::string_view line : lines) {
       print(line);
+      if (error_sink != nullptr)
+        error_sink->source_error_line(*this, line);
+    }
     mark_source_error();
   }
   void report_error(std::initializer_list<std::string_view> lines) {
@@ -62,6 +81,11 @@ struct Run {
 
   FileKind file_kind = FileKind::none;
   bool error_flag = false;
+  /// The place, counted from 1, of the record a checking pass is on in its pass file; the
+  /// pass files keep one record per non-empty source line, in order, so it names the line.
+  std::size_t record_ordinal = 0;
+  /// Also told of every error when set.
+  ErrorSink* error_sink = nullptr;
 
   RegisterTable registers;
   ConstantTable constants;

@@ -104,8 +104,10 @@ void assign_addresses(Run& run) {
     int counter = 0;
     run.labels.entries.clear();
     Record r;
+    run.record_ordinal = 0;
     do {
       read_record(in, PassFile::pass2, r);
+      ++run.record_ordinal;
       run.print(rebuild_statement(r.label, r.instruction, r.operand1, r.operand2, r.comment));
       r.address = counter >= kAddressLimit ? "FF" : hex2(counter);
       if (!r.instruction.empty() && counter >= kAddressLimit) {

@@ -253,8 +253,10 @@ void resolve_operands(Run& run) {
   InputFile in(pass_file_name(PassFile::pass3));
   OutputFile out(pass_file_name(PassFile::pass4));
   Record r;
+  run.record_ordinal = 0;
   do {
     read_record(in, PassFile::pass3, r);
+    ++run.record_ordinal;
     run.print(r.address + " " +
               rebuild_statement(r.label, r.instruction, r.operand1, r.operand2, r.comment));
     resolve_by_instruction(run, r);
