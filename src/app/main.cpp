@@ -1,15 +1,13 @@
 #include <unistd.h>
 
-#include <iostream>
-
+#include "app/process.h"
 #include "app/run_control.h"
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+  rovan::prepare_process();
+  rovan::StandardOutput console;
   // Clearing is for a person at a terminal; a script reading the output wants no escape codes.
   if (::isatty(STDOUT_FILENO))
-    std::cout << "\x1b[2J\x1b[H";
-  const int status = rovan::run_assembler(rovan::argument_text(argc, argv), std::cout);
-  std::cout.flush();
-  return status;
+    console << "\x1b[2J\x1b[H";
+  return rovan::run_assembler(rovan::argument_text(argc, argv), console);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/failure.h"
 #include "model/files.h"
 #include "model/tables.h"
 
@@ -21,12 +23,26 @@ enum class FileKind { none, rvn, cleanup, coe, vhd };
 struct Run {
   explicit Run(std::ostream& out) : console(out) {}
 
-  /// Prints one console line.
+  /// Prints one console line; a console that refuses it ends the run with ConsoleFailure.
   void print(std::string_view line = {}) {
     // Straight to the stream's buffer: the echo of every source line is a large part of a run.
-    std::streambuf& out = *console.rdbuf();
-    out.sputn(line.data(), static_cast<std::streamsize>(line.size()));
-    out.sputc('\n');
+    // A buffer that refused once is never touched again, as some are left where one more
+    // character would land past their end.
+    if (console.rdstate() == std::ios_base::goodbit) [[likely]] {
+      std::streambuf& out = *console.rdbuf();
+      const auto size = static_cast<std::streamsize>(line.size());
+      if (out.sputn(line.data(), size) == size &&
+          !std::streambuf::traits_type::eq_int_type(out.sputc('\n'),
+                                                    std::streambuf::traits_type::eof())) [[likely]]
+        return;
+      console_refused(errno);
+    }
+    console_refused(EIO);
+  }
+  /// Hands the console's buffered lines on; a console that refuses them ends the run likewise.
+  void flush_console() {
+    if (console.rdstate() != std::ios_base::goodbit || console.rdbuf()->pubsync() != 0)
+      console_refused(errno);
   }
   /// Prints a pass heading framed by empty lines.
   void print_heading(std::string_view heading) {
@@ -48,6 +64,8 @@ struct Run {
   }
 
   std::ostream& console;
+  /// The error of the console's first refusal, kept for every later attempt; 0 while it writes.
+  int console_error = 0;
 
   std::string source_name;
   std::string base_name;
@@ -73,6 +91,14 @@ struct Run {
   std::size_t label_width = 0;
   std::size_t formatted_width = 0;
   std::size_t logformat_width = 0;
+
+ private:
+  [[noreturn]] void console_refused(int error) {
+    if (console_error == 0)
+      console_error = error != 0 ? error : EIO;
+    console.setstate(std::ios_base::badbit);
+    throw ConsoleFailure(console_error);
+  }
 };
 
 }  // namespace rovan
