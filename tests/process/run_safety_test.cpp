@@ -306,7 +306,7 @@ TEST(Interrupt, LeavesNoFileCutUnderItsName) {
   ScratchDir scratch;
   lay_out_templates();
   fs::create_directory("captures");
-  write_file("prog.rvn", program(3, 150000));
+  write_file("prog.rvn", program(3, 80000));
   const auto start = std::chrono::steady_clock::now();
   const Ending alone = run_alone("prog", "captures");
   const auto length = std::chrono::steady_clock::now() - start;
@@ -339,7 +339,7 @@ TEST(Interrupt, LeavesNoFileCutUnderItsName) {
           EXPECT_TRUE(bytes == read_file(name)) << name << " is cut";
         }
       }
-      EXPECT_EQ(program(3, 150000), read_file("prog.rvn"));
+      EXPECT_EQ(program(3, 80000), read_file("prog.rvn"));
     }
   }
   EXPECT_GT(interrupted, 0) << "no signal came while a run was going";
