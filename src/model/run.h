@@ -41,7 +41,9 @@ struct Run {
   }
   /// Hands the console's buffered lines on; a console that refuses them ends the run likewise.
   void flush_console() {
-    if (console.rdstate() != std::ios_base::goodbit || console.rdbuf()->pubsync() != 0)
+    if (console.rdstate() != std::ios_base::goodbit)
+      console_refused(EIO);
+    if (console.rdbuf()->pubsync() != 0)
       console_refused(errno);
   }
   /// Prints a pass heading framed by empty lines.
@@ -64,8 +66,6 @@ struct Run {
   }
 
   std::ostream& console;
-  /// The error of the console's first refusal, kept for every later attempt; 0 while it writes.
-  int console_error = 0;
 
   std::string source_name;
   std::string base_name;
@@ -93,11 +93,14 @@ struct Run {
   std::size_t logformat_width = 0;
 
  private:
+  /// The error of the console's first refusal, kept for every later attempt; 0 while it writes.
+  int console_error_ = 0;
+
   [[noreturn]] void console_refused(int error) {
-    if (console_error == 0)
-      console_error = error != 0 ? error : EIO;
+    if (console_error_ == 0)
+      console_error_ = error != 0 ? error : EIO;
     console.setstate(std::ios_base::badbit);
-    throw ConsoleFailure(console_error);
+    throw ConsoleFailure(console_error_);
   }
 };
 

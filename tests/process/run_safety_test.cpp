@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -134,8 +135,6 @@ std::string program(int number, int filler) {
 }
 
 const char* const kOutputExtensions[] = {".log", ".coe", ".vhd", ".fmt", ".hex", ".dec"};
-const char* const kRunFiles[] = {"pass1.dat", "pass2.dat",    "pass3.dat", "pass4.dat",
-                                 "pass5.dat", "constant.txt", "labels.txt"};
 
 /// The console and the six outputs of a finished run of `argument`.
 std::map<std::string, std::string> results(const std::string& argument,
@@ -302,25 +301,43 @@ TEST(Console, ThatCannotBeWrittenEndsTheRunWithTheSystemsText) {
   }
 }
 
-TEST(Interrupt, LeavesNoFileCutUnderItsName) {
+/// True when `part` is the first (or, with `from_end`, the last) names of `order`.
+bool is_end_of(const std::vector<std::string>& part, const std::vector<std::string>& order,
+               bool from_end) {
+  if (part.size() > order.size())
+    return false;
+  const auto start = order.begin() + (from_end ? order.size() - part.size() : 0);
+  return std::equal(part.begin(), part.end(), start);
+}
+
+TEST(Interrupt, RemovesTheFilesBeingWrittenAndNothingElse) {
+  // The order in which the clean-up deletes the thirteen files, and the order in which the
+  // passes create them (pass 9 writes the last two together).
+  const std::vector<std::string> deleted = {
+      "pass1.dat", "pass2.dat", "pass3.dat", "pass4.dat", "pass5.dat", "constant.txt", "labels.txt",
+      "prog.log",  "prog.coe",  "prog.fmt",  "prog.hex",  "prog.dec",  "prog.vhd"};
+  const std::vector<std::string> created = {
+      "pass1.dat", "pass2.dat", "constant.txt", "pass3.dat", "labels.txt", "pass4.dat", "pass5.dat",
+      "prog.fmt",  "prog.log",  "prog.coe",     "prog.vhd",  "prog.hex",   "prog.dec"};
   ScratchDir scratch;
   lay_out_templates();
   fs::create_directory("captures");
-  write_file("prog.rvn", program(3, 80000));
+  const std::string source = program(3, 80000);
+  write_file("prog.rvn", source);
   const auto start = std::chrono::steady_clock::now();
   const Ending alone = run_alone("prog", "captures");
   const auto length = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(WIFEXITED(alone.status) && WEXITSTATUS(alone.status) == 0);
   std::map<std::string, std::string> whole;
-  for (const char* name : kRunFiles)
+  for (const std::string& name : created)
     whole[name] = read_file(name);
-  for (const char* extension : kOutputExtensions)
-    whole[std::string("prog") + extension] = read_file(std::string("prog") + extension);
 
   int interrupted = 0;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (int tenth = 1; tenth < 10; tenth += 2) {
       SCOPED_TRACE(std::string(strsignal(signal)) + " at " + std::to_string(tenth) + "/10");
+      for (const auto& [name, bytes] : whole)
+        write_file(name, bytes);
       Capture out("captures/cut.out");
       Capture err("captures/cut.err");
       const Child child = start_rovan("prog", Console::file, out.fd(), err.fd());
@@ -333,13 +350,25 @@ TEST(Interrupt, LeavesNoFileCutUnderItsName) {
       }
       ++interrupted;
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-      // Every file that is there is whole: one open for writing went with the signal.
-      for (const auto& [name, bytes] : whole) {
-        if (fs::exists(name)) {
-          EXPECT_TRUE(bytes == read_file(name)) << name << " is cut";
-        }
+      // Every file that is there is whole. What is missing was either deleted by the clean-up
+      // the signal cut short, or is the file being written and those the run had not begun.
+      std::vector<std::string> missing_by_deletion;
+      std::vector<std::string> missing_by_creation;
+      for (const std::string& name : deleted) {
+        if (!fs::exists(name))
+          missing_by_deletion.push_back(name);
       }
-      EXPECT_EQ(program(3, 80000), read_file("prog.rvn"));
+      for (const std::string& name : created) {
+        if (!fs::exists(name)) {
+          missing_by_creation.push_back(name);
+          continue;
+        }
+        EXPECT_TRUE(whole[name] == read_file(name)) << name << " is cut";
+      }
+      EXPECT_TRUE(is_end_of(missing_by_deletion, deleted, false) ||
+                  is_end_of(missing_by_creation, created, true))
+          << "missing: " << ::testing::PrintToString(missing_by_creation);
+      EXPECT_EQ(source, read_file("prog.rvn"));
     }
   }
   EXPECT_GT(interrupted, 0) << "no signal came while a run was going";
