@@ -1,9 +1,14 @@
 #include "app/run_control.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
+#include "app/folder_lock.h"
+#include "app/process.h"
 #include "app/trap.h"
 #include "codegen/assembly_log.h"
 #include "codegen/formatted_source.h"
@@ -82,6 +87,42 @@ int assemble(Run& run) {
   return end_run(run);
 }
 
+/// Everything from the banner to the ending; a fatal failure ends it in the trap.
+int run_in_order(Run& run, std::string_view argument_text) {
+  print_banner(run);
+  argument_text.remove_prefix(std::min(argument_text.find_first_not_of(' '), argument_text.size()));
+  try {
+    if (argument_text.empty()) {
+      print_usage(run);
+      end_run(run);
+      return kExitFailure;
+    }
+    name_files(run, argument_text);
+    run.file_kind = FileKind::rvn;
+    run.source = std::make_unique<InputFile>(run.source_name);
+    // Held until the last file of the run is closed: runs that share a folder take turns.
+    const FolderLocks locks(output_folder(run.base_name));
+    clean_up(run);
+    return assemble(run);
+  } catch (const Failure& failure) {
+    return trap(run, failure.number(), failure.file());
+  } catch (const std::length_error&) {
+    return trap(run, kOutOfStringSpace);
+  } catch (const std::bad_alloc&) {
+    return trap(run, kOutOfMemory);
+  }
+}
+
+/// The console cannot carry the report, so it goes to standard error, with the error of the
+/// write that was refused where the console kept it.
+void report_console_failure(std::ostream& console, int error) {
+  if (const auto* output = dynamic_cast<const StandardOutputBuffer*>(console.rdbuf());
+      output != nullptr && output->error() != 0)
+    error = output->error();
+  const std::string line = "rovan: standard output: " + std::string(std::strerror(error)) + "\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
 }  // namespace
 
 std::string argument_text(int argc, const char* const* argv) {
@@ -115,32 +156,20 @@ int end_run(Run& run) {
   run.print();
   run.print("ROVAN complete.");
   run.print();
-  run.console.flush();
+  run.flush_console();
   return run.error_flag ? kExitSourceErrors : kExitSuccess;
 }
 
 int run_assembler(std::string_view argument_text, std::ostream& console, ErrorSink* error_sink) {
   Run run(console);
   run.error_sink = error_sink;
-  print_banner(run);
-  argument_text.remove_prefix(std::min(argument_text.find_first_not_of(' '), argument_text.size()));
   try {
-    if (argument_text.empty()) {
-      print_usage(run);
-      end_run(run);
-      return kExitFailure;
-    }
-    name_files(run, argument_text);
-    run.file_kind = FileKind::rvn;
-    run.source = std::make_unique<InputFile>(run.source_name);
-    clean_up(run);
-    return assemble(run);
-  } catch (const Failure& failure) {
-    return trap(run, failure.number(), failure.file());
-  } catch (const std::length_error&) {
-    return trap(run, kOutOfStringSpace);
-  } catch (const std::bad_alloc&) {
-    return trap(run, kOutOfMemory);
+    const int status = run_in_order(run, argument_text);
+    run.flush_console();
+    return status;
+  } catch (const ConsoleFailure& failure) {
+    report_console_failure(console, failure.error());
+    return kExitFailure;
   }
 }
 

@@ -38,4 +38,16 @@ class Failure : public std::exception {
   std::string file_;
 };
 
+/// The console refused a line. Ends the run like a fatal failure, but is reported where the
+/// console cannot be: on standard error, with the system's text for `error`.
+class ConsoleFailure : public std::exception {
+ public:
+  explicit ConsoleFailure(int error) : error_(error) {}
+  int error() const { return error_; }
+  const char* what() const noexcept override { return "rovan console refused"; }
+
+ private:
+  int error_;
+};
+
 }  // namespace rovan

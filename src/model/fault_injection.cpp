@@ -14,6 +14,7 @@ struct Fault {
 bool fault_armed = false;
 /// The pending fault, while `fault_armed`.
 Fault pending_fault{};
+void (*create_hook)(const char* path) = nullptr;
 
 }  // namespace
 
@@ -28,6 +29,15 @@ bool fault_pending() {
 
 void clear_fault() {
   fault_armed = false;
+}
+
+void before_create(void (*hook)(const char* path)) {
+  create_hook = hook;
+}
+
+void before_create_strikes(const char* path) {
+  if (create_hook != nullptr) [[unlikely]]
+    create_hook(path);
 }
 
 bool fault_strikes(FileCall call) {

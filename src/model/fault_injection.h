@@ -17,6 +17,13 @@ bool fault_pending();
 /// Withdraws a fault that has not struck.
 void clear_fault();
 
+/// Called with the name of every file just before the file layer creates it, so a test can put
+/// something in its place. Null withdraws it.
+void before_create(void (*hook)(const char* path));
+
+/// For the file layer, before it creates `path`: runs the hook a test set, if any.
+void before_create_strikes(const char* path);
+
 /// For the file layer, before each call: true, with errno set, when the pending fault strikes it.
 bool fault_strikes(FileCall call);
 

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,41 @@ constexpr char kEndOfFileByte = 26;
 
 int open_file(const char* path, int flags, FileCall call) {
   return fault_strikes(call) ? -1 : ::open(path, flags, 0666);
+}
+
+/// The names of the files open for writing, where a signal handler can reach them: a pass has
+/// one open, pass 9 two. Each points into the OutputFile that owns the name.
+constexpr int kWriteSlots = 8;
+std::atomic<const char*> files_being_written[kWriteSlots];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+/// Holds the interrupt signals off while a file and its entry among the files being written
+/// come and go together, so a handler never finds one without the other.
+class SignalsHeldOff {
+ public:
+  SignalsHeldOff() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kInterruptSignals)
+      sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeldOff() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeldOff(const SignalsHeldOff&) = delete;
+  SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+/// The slot now holding `path`, or -1 when all are taken (only a test opens that many files).
+int enter_file_being_written(const char* path) {
+  for (int slot = 0; slot < kWriteSlots; ++slot) {
+    const char* empty = nullptr;
+    if (files_being_written[slot].compare_exchange_strong(empty, path))
+      return slot;
+  }
+  return -1;
 }
 
 bool ends_line(char byte) {
@@ -59,6 +95,13 @@ const char* find_line_end(const char* start, const char* end) {
 
 }  // namespace
 
+void remove_files_being_written() noexcept {
+  for (std::atomic<const char*>& slot : files_being_written) {
+    if (const char* path = slot.load(); path != nullptr)
+      ::unlink(path);
+  }
+}
+
 int failure_from_errno(int error, FileAccess access) {
   switch (error) {
     case ENOENT:
@@ -84,20 +127,26 @@ int failure_from_errno(int error, FileAccess access) {
 }
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-  fd_ = open_file(path.c_str(), O_RDONLY | O_CLOEXEC, FileCall::open_read);
+  buffer_.resize(kBufferSize);
+  // Without O_NONBLOCK a named pipe would hold the run until some writer came along; what is
+  // opened is looked at before a byte is read, and only a regular file is read.
+  fd_ = open_file(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, FileCall::open_read);
   if (fd_ < 0)
     fail(errno, FileAccess::read, path_);
   struct stat status {};
-  if (::fstat(fd_, &status) != 0) {
-    const int error = errno;
+  int error = 0;
+  if (::fstat(fd_, &status) != 0)
+    error = errno;
+  else if (!S_ISREG(status.st_mode))
+    error = EISDIR;  // a path access error, as a folder in the file's place has always been
+  else if (const int flags = ::fcntl(fd_, F_GETFL);
+           flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0)
+    error = errno;
+  if (error != 0) {
     ::close(fd_);
+    fd_ = -1;
     fail(error, FileAccess::read, path_);
   }
-  if (S_ISDIR(status.st_mode)) {
-    ::close(fd_);
-    fail(EISDIR, FileAccess::read, path_);
-  }
-  buffer_.resize(kBufferSize);
 }
 
 InputFile::~InputFile() {
@@ -200,10 +249,17 @@ std::size_t InputFile::read_tagged_line(std::string& value, std::size_t tag_leng
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-  fd_ = open_file(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FileCall::open_write);
+  // Everything that can throw comes first: once the file exists, only the destructor forgets it.
+  buffer_.resize(kBufferSize);
+  before_create_strikes(path_.c_str());
+  const SignalsHeldOff held_off;
+  // The clean-up deleted this name; whatever holds it now was put there since and is neither
+  // followed nor overwritten.
+  fd_ = open_file(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  FileCall::open_write);
   if (fd_ < 0)
     fail(errno, FileAccess::write, path_);
-  buffer_.resize(kBufferSize);
+  slot_ = enter_file_being_written(path_.c_str());
 }
 
 OutputFile::~OutputFile() {
@@ -214,7 +270,17 @@ OutputFile::~OutputFile() {
   } catch (const Failure&) {
     // Already unwinding from another failure, or closing quietly: that one is what gets reported.
   }
-  ::close(fd_);
+  release();
+}
+
+int OutputFile::release() {
+  const SignalsHeldOff held_off;
+  if (slot_ >= 0)
+    files_being_written[slot_].store(nullptr);
+  slot_ = -1;
+  const int fd = fd_;
+  fd_ = -1;
+  return ::close(fd);
 }
 
 void OutputFile::write_long_line(std::string_view first, std::string_view second) {
@@ -255,9 +321,9 @@ void OutputFile::close() {
   if (fd_ < 0)
     return;
   flush();
-  const int fd = fd_;
-  fd_ = -1;
-  const int result = fault_strikes(FileCall::close_write) ? -1 : ::close(fd);
+  int result = release();
+  if (fault_strikes(FileCall::close_write))
+    result = -1;
   if (result != 0 && errno != EINTR)
     fail(errno, FileAccess::write, path_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -36,10 +38,18 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using FileBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
+/// The signals on which a run removes the files it has open for writing before it ends.
+inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+/// Removes every file that is open for writing at this moment and nothing else. Safe to call
+/// from a signal handler: it neither allocates nor takes a lock.
+void remove_files_being_written() noexcept;
+
 /// A file read byte by byte through its own buffer. A byte 26 ends it as the physical end does.
 class InputFile {
  public:
-  /// Opens an existing file; throws Failure when it cannot.
+  /// Opens an existing regular file; throws Failure when it cannot. Anything else in its place
+  /// (a folder, a named pipe, a socket, a device) is failure 75, found without waiting on it.
   explicit InputFile(const std::string& path);
   ~InputFile();
   InputFile(const InputFile&) = delete;
@@ -69,10 +79,13 @@ class InputFile {
   bool eof_ = false;
 };
 
-/// A file created empty (replacing an older one) and written line by line with CR LF ends.
+/// A new file written line by line with CR LF ends. Every file a run writes is one its clean-up
+/// has just deleted, so one found in its place (a link planted since, say) is failure 75 and is
+/// never followed. From its creation to its close the file is one `remove_files_being_written`
+/// removes.
 class OutputFile {
  public:
-  /// Creates the file; throws Failure when it cannot.
+  /// Creates the file; throws Failure when it cannot or when the name is taken.
   explicit OutputFile(const std::string& path);
   /// Flushes what was written; a failure here can no longer be reported.
   ~OutputFile();
@@ -118,8 +131,11 @@ class OutputFile {
   void write_long_line(std::string_view first, std::string_view second);
   void write_bytes(std::string_view bytes);
   void flush();
+  /// Closes the descriptor and forgets the name, with the interrupt signals held off.
+  int release();
 
   std::string path_;
+  int slot_ = -1;
   int fd_ = -1;
   FileBuffer buffer_;
   std::size_t used_ = 0;

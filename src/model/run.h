@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/failure.h"
 #include "model/files.h"
 #include "model/tables.h"
 #include "model/version.h"
@@ -37,12 +39,28 @@ class ErrorSink {
 struct Run {
   explicit Run(std::ostream& out) : console(out) {}
 
-  /// Prints one console line.
+  /// Prints one console line; a console that refuses it ends the run with ConsoleFailure.
   void print(std::string_view line = {}) {
     // Straight to the stream's buffer: the echo of every source line is a large part of a run.
-    std::streambuf& out = *console.rdbuf();
-    out.sputn(line.data(), static_cast<std::streamsize>(line.size()));
-    out.sputc('\n');
+    // A buffer that refused once is never touched again, as some are left where one more
+    // character would land past their end.
+    if (console.rdstate() == std::ios_base::goodbit) [[likely]] {
+      std::streambuf& out = *console.rdbuf();
+      const auto size = static_cast<std::streamsize>(line.size());
+      if (out.sputn(line.data(), size) == size &&
+          !std::streambuf::traits_type::eq_int_type(out.sputc('\n'),
+                                                    std::streambuf::traits_type::eof())) [[likely]]
+        return;
+      console_refused(errno);
+    }
+    console_refused(EIO);
+  }
+  /// Hands the console's buffered lines on; a console that refuses them ends the run likewise.
+  void flush_console() {
+    if (console.rdstate() != std::ios_base::goodbit)
+      console_refused(EIO);
+    if (console.rdbuf()->pubsync() != 0)
+      console_refused(errno);
   }
   /// Prints a pass heading framed by empty lines.
   void print_heading(std::string_view heading) {
@@ -99,6 +117,17 @@ struct Run {
   std::size_t label_width = 0;
   std::size_t formatted_width = 0;
   std::size_t logformat_width = 0;
+
+ private:
+  /// The error of the console's first refusal, kept for every later attempt; 0 while it writes.
+  int console_error_ = 0;
+
+  [[noreturn]] void console_refused(int error) {
+    if (console_error_ == 0)
+      console_error_ = error != 0 ? error : EIO;
+    console.setstate(std::ios_base::badbit);
+    throw ConsoleFailure(console_error_);
+  }
 };
 
 }  // namespace rovan

@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
   for (const char* name : {"ROM_form.coe", "ROM_form.vhd"})
     fs::copy_file(templates / name, outputs / name, fs::copy_options::overwrite_existing);
   fs::current_path(outputs);
+  // As a run's clean-up does: the passes create their files new and never write over one.
+  for (const char* name : {"demo.coe", "demo.vhd", "demo.hex", "demo.dec"})
+    fs::remove(name);
 
   rovan::Run run(std::cout);
   run.base_name = "demo";

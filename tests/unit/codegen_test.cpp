@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +344,9 @@ TEST_F(CodeGeneration, LogHeaderNamesTheSourceAsGiven) {
 
 TEST_F(CodeGeneration, AddressThatNamesNoMemoryEntryIsAFailure) {
   for (const char* address : {"3f", "G0", "", "100"}) {
+    // What a run's clean-up does before each run: a pass never writes over a file.
+    for (const char* name : {"pass4.dat", "pass5.dat", "prog.fmt", "prog.log"})
+      std::filesystem::remove(name);
     write_pass4({{address, "", "RETURN", "", "", "", "", ""}});
     write_formatted_source(run);
     EXPECT_EQ(kOutOfLimits, testing::failure_of([&] { write_assembly_log(run); })) << address;

@@ -40,25 +40,20 @@ TEST(WordLists, OneLinePerAddressInHexAndInFramedDecimal) {
   EXPECT_EQ(dec, read_file("prog.dec"));
 }
 
-TEST(WordLists, ReplaceOlderFiles) {
-  ScratchDir scratch;
-  testing::write_file("prog.hex", std::string(5000, 'x'));
-  testing::write_file("prog.dec", std::string(5000, 'x'));
-  std::ostringstream console;
-  rovan::Run run(console);
-  run.hex_name = "prog.hex";
-  run.dec_name = "prog.dec";
+TEST(WordLists, NeverWriteOverAFileInTheirPlace) {
+  // The clean-up deleted both names; whatever holds one now was put there since.
+  for (const char* taken : {"prog.hex", "prog.dec"}) {
+    SCOPED_TRACE(taken);
+    ScratchDir scratch;
+    testing::write_file(taken, std::string(5000, 'x'));
+    std::ostringstream console;
+    rovan::Run run(console);
+    run.hex_name = "prog.hex";
+    run.dec_name = "prog.dec";
 
-  write_word_lists(run);
-
-  std::string hex;
-  std::string dec;
-  for (int address = 0; address < 256; ++address) {
-    hex += "0000\r\n";
-    dec += " 0 \r\n";
+    EXPECT_EQ(kPathAccessError, testing::failure_of([&] { write_word_lists(run); }));
+    EXPECT_EQ(std::string(5000, 'x'), read_file(taken));
   }
-  EXPECT_EQ(hex, read_file("prog.hex"));
-  EXPECT_EQ(dec, read_file("prog.dec"));
 }
 
 }  // namespace
