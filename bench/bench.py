@@ -14,6 +14,8 @@ import os
 import shutil
 import sys
 
+from sim_bench import bench_sim
+
 INSTRUCTIONS = 256
 LABEL_ONLY_LINES = 600  # with the 32 instruction labels well inside the 1000 labels allowed
 CONSTANTS = 16
@@ -169,6 +171,7 @@ def main():
     parser.add_argument("--sizes", default="10000,100000,1000000")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--keep", action="store_true", help="keep the generated folders")
+    parser.add_argument("--sim", help="rovan-sim, for the simulator row")
     args = parser.parse_args()
 
     rows = []
@@ -176,7 +179,11 @@ def main():
         print(f"assembling {lines:,} lines ...", flush=True)
         rows.append(bench_size(args, lines))
     print_table(rows)
-    sys.exit(0 if check_targets(rows) else 1)
+    met = check_targets(rows)
+    if args.sim:
+        met = bench_sim(args.sim, args.rovan, args.measure, args.templates, args.work,
+                        args.repeat) and met
+    sys.exit(0 if met else 1)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ include(GNUInstallDirs)
 
 # The programs of the toolchain. Each one is installed in bin with its page from docs/man, so a
 # new tool joins by its target name here and a page of the same name.
-set(ROVAN_PROGRAMS rovan)
+set(ROVAN_PROGRAMS rovan rovan-dis rovan-sim)
 
 install(TARGETS ${ROVAN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -9,10 +9,9 @@
 
 #include "model/files.h"
 #include "model/tables.h"
+#include "model/version.h"
 
 namespace rovan {
-
-inline constexpr std::string_view kVersion = "1.10";
 
 /// Which kind of file the run is opening or deleting; the trap words a missing file by it.
 enum class FileKind { none, rvn, cleanup, coe, vhd };

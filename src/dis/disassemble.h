@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/image.h"
+#include "image/labels.h"
+
+namespace rovan::dis {
+
+/// A word that no statement produces; the source keeps it as a comment and leaves 0000 there.
+struct Refusal {
+  std::uint8_t address = 0;
+  std::uint16_t word = 0;
+};
+
+struct Disassembly {
+  std::string source;  ///< lines ended by LF
+  std::vector<Refusal> refused;
+};
+
+/// Source text that assembles to `words`, apart from the refused words. Every JUMP and CALL
+/// target gets a label: the first of `labels` at its address, else a generated name. Every name
+/// of `labels` is placed at its address. The first line is a comment naming `image_name`.
+Disassembly disassemble(const image::Words& words, const std::vector<image::Label>& labels,
+                        std::string_view image_name);
+
+/// "IMAGE: address 3A: word 8F00 is not an instruction".
+std::string refusal_message(std::string_view image_name, const Refusal& refusal);
+
+}  // namespace rovan::dis

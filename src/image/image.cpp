@@ -1,0 +1,279 @@
+#include "image/image.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "image/read_file.h"
+
+namespace rovan::image {
+
+std::string ReadError::message() const {
+  if (line > 0)
+    return file + ":" + std::to_string(line) + ": error: " + text;
+  return file + ": error: " + text;
+}
+
+std::string read_whole_file(const std::string& path) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                             std::fclose);
+  if (!file)
+    throw ReadError{path, 0, std::string("cannot open: ") + std::strerror(errno)};
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
+    bytes.append(buffer, count);
+    // Stops at once on a device or a runaway file instead of filling memory.
+    if (bytes.size() > kLargestFile)
+      throw ReadError{path, 0, "larger than any file this tool reads"};
+    if (count < sizeof buffer)
+      break;
+  }
+  if (std::ferror(file.get()))
+    throw ReadError{path, 0, std::string("cannot read: ") + std::strerror(errno)};
+  return bytes;
+}
+
+std::string shown_character(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x21 && byte < 0x7F)
+    return std::string("'") + c + "'";
+  if (byte == ' ')
+    return "a blank";
+  if (byte == '\t')
+    return "a tab";
+  char text[16];
+  std::snprintf(text, sizeof text, "byte 0x%02X", byte);
+  return text;
+}
+
+namespace {
+
+constexpr std::size_t kWordCount = std::tuple_size_v<Words>;
+
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+unsigned hex_digit_value(char c) {
+  if (c >= '0' && c <= '9')
+    return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f')
+    return static_cast<unsigned>(c - 'a' + 10);
+  return static_cast<unsigned>(c - 'A' + 10);
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string lower_case(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+/// Collects words in address order and refuses the 257th.
+class WordList {
+ public:
+  explicit WordList(const std::string& path) : path_(path) {}
+
+  void add(unsigned word, int line) {
+    if (count_ == kWordCount)
+      throw ReadError{path_, line, "more than 256 words"};
+    words_[count_++] = static_cast<std::uint16_t>(word);
+  }
+  const Words& words() const { return words_; }
+
+ private:
+  const std::string& path_;
+  Words words_{};
+  std::size_t count_ = 0;
+};
+
+/// Calls `take(line, number)` for every line; the last line needs no line end, and a CR before
+/// the LF is not part of the line.
+template <typename Take>
+void for_each_line(std::string_view bytes, Take&& take) {
+  int number = 0;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+    if (line.ends_with('\r'))
+      line.remove_suffix(1);
+    take(line, ++number);
+  }
+}
+
+Words read_hex(const std::string& path, std::string_view bytes) {
+  WordList words(path);
+  for_each_line(bytes, [&](std::string_view line, int number) {
+    if (line.empty())
+      throw ReadError{path, number, "empty line where a word of four hexadecimal digits belongs"};
+    unsigned word = 0;
+    for (char c : line) {
+      if (!is_hex_digit(c))
+        throw ReadError{path, number, shown_character(c) + " is not a hexadecimal digit"};
+      word = word << 4 | hex_digit_value(c);
+    }
+    if (line.size() != 4)
+      throw ReadError{path, number,
+                      "a word has four hexadecimal digits, not " + std::to_string(line.size())};
+    words.add(word, number);
+  });
+  return words.words();
+}
+
+Words read_dec(const std::string& path, std::string_view bytes) {
+  WordList words(path);
+  for_each_line(bytes, [&](std::string_view line, int number) {
+    while (!line.empty() && is_blank(line.front()))
+      line.remove_prefix(1);
+    while (!line.empty() && is_blank(line.back()))
+      line.remove_suffix(1);
+    if (line.empty())
+      throw ReadError{path, number, "empty line where a decimal word belongs"};
+    unsigned long word = 0;
+    for (char c : line) {
+      if (c < '0' || c > '9')
+        throw ReadError{path, number, shown_character(c) + " is not a decimal digit"};
+      if (word <= 0xFFFF)
+        word = word * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (word > 0xFFFF)
+      throw ReadError{path, number,
+                      "word " + std::string(line.substr(0, 20)) + (line.size() > 20 ? "..." : "") +
+                          " is out of range (0 to 65535)"};
+    words.add(static_cast<unsigned>(word), number);
+  });
+  return words.words();
+}
+
+/// The words after the last '=': hexadecimal, separated by a comma and blanks or line ends,
+/// ended by ';'.
+Words read_coe(const std::string& path, std::string_view bytes) {
+  const std::size_t equals = bytes.rfind('=');
+  if (equals == std::string_view::npos)
+    throw ReadError{path, 0, "no '=' in the file, so no data vector"};
+  int line = 1;
+  for (std::size_t i = 0; i < equals; ++i)
+    line += bytes[i] == '\n';
+  WordList words(path);
+  std::size_t at = equals + 1;
+  const auto skip_space = [&] {
+    for (; at < bytes.size(); ++at) {
+      const char c = bytes[at];
+      if (c == '\n')
+        ++line;
+      else if (!is_blank(c) && c != '\r')
+        return;
+    }
+  };
+  const auto stray = [&](std::string_view expected) -> ReadError {
+    if (at == bytes.size())
+      return {path, line - static_cast<int>(bytes.ends_with('\n')),  // the file's last line
+              "the data vector ends without ';'"};
+    return {path, line,
+            shown_character(bytes[at]) + " where " + std::string(expected) + " belongs"};
+  };
+  skip_space();
+  if (at < bytes.size() && bytes[at] == ';') {
+    ++at;
+  } else {
+    for (;;) {
+      skip_space();
+      if (at == bytes.size() || !is_hex_digit(bytes[at]))
+        throw stray("a hexadecimal word");
+      const std::size_t start = at;
+      unsigned word = 0;
+      for (; at < bytes.size() && is_hex_digit(bytes[at]); ++at) {
+        if (word <= 0xFFFF)
+          word = word << 4 | hex_digit_value(bytes[at]);
+      }
+      if (word > 0xFFFF)
+        throw ReadError{
+            path, line,
+            "word " + std::string(bytes.substr(start, std::min<std::size_t>(at - start, 20))) +
+                (at - start > 20 ? "..." : "") + " is out of range (0000 to FFFF)"};
+      words.add(word, line);
+      skip_space();
+      if (at < bytes.size() && bytes[at] == ';') {
+        ++at;
+        break;
+      }
+      if (at == bytes.size() || bytes[at] != ',')
+        throw stray("',' or ';'");
+      ++at;
+    }
+  }
+  skip_space();
+  if (at < bytes.size())
+    throw ReadError{path, line,
+                    shown_character(bytes[at]) + " after the ';' that ends the data vector"};
+  return words.words();
+}
+
+/// Every run of exactly 64 hexadecimal digits is one block of 16 words, in file order, the word
+/// at the block's highest address first.
+Words read_vhd(const std::string& path, std::string_view bytes) {
+  constexpr std::size_t kBlockDigits = 64;
+  constexpr std::size_t kBlockWords = 16;
+  Words words{};
+  std::size_t blocks = 0;
+  int line = 1;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (!is_hex_digit(bytes[at])) {
+      line += bytes[at++] == '\n';
+      continue;
+    }
+    const std::size_t start = at;
+    while (at < bytes.size() && is_hex_digit(bytes[at]))
+      ++at;
+    if (at - start != kBlockDigits)
+      continue;
+    if (blocks == kWordCount / kBlockWords)
+      throw ReadError{path, line, "a 17th block of 64 hexadecimal digits: more than 256 words"};
+    for (std::size_t k = 0; k < kBlockWords; ++k) {
+      unsigned word = 0;
+      for (std::size_t d = 0; d < 4; ++d)
+        word = word << 4 | hex_digit_value(bytes[start + 4 * k + d]);
+      words[blocks * kBlockWords + kBlockWords - 1 - k] = static_cast<std::uint16_t>(word);
+    }
+    ++blocks;
+  }
+  if (blocks == 0)
+    throw ReadError{path, 0, "no block of 64 hexadecimal digits, so no program memory"};
+  return words;
+}
+
+}  // namespace
+
+Words read_image(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  const std::string extension =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash)
+          ? std::string()
+          : lower_case(std::string_view(path).substr(dot));
+  Words (*reader)(const std::string&, std::string_view) = nullptr;
+  if (extension == ".hex")
+    reader = read_hex;
+  else if (extension == ".dec")
+    reader = read_dec;
+  else if (extension == ".coe")
+    reader = read_coe;
+  else if (extension == ".vhd")
+    reader = read_vhd;
+  else
+    throw ReadError{path, 0, "not a memory image: the name ends in none of .hex, .dec, .coe, .vhd"};
+  return reader(path, read_whole_file(path));
+}
+
+}  // namespace rovan::image

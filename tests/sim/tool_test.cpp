@@ -1,0 +1,148 @@
+// rovan-sim as a process: standard output, the last line of standard error, the exit status.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/scratch.h"
+
+namespace {
+
+using rovan::testing::read_file;
+using rovan::testing::ScratchDir;
+using rovan::testing::write_file;
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+Outcome run_sim(const std::string& arguments) {
+  const std::string command =
+      std::string("'") + ROVAN_SIM_EXE + "' " + arguments + " </dev/null >out.txt 2>err.txt";
+  const int wait_status = std::system(command.c_str());
+  return {read_file("out.txt"), read_file("err.txt"),
+          WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1};
+}
+
+const std::string kZeroRegs = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+
+// LOAD s0, 48 / OUTPUT s0, 02 / ADD s0, 01 / OUTPUT s0, 02 / JUMP 04
+const char kProgram[] = "0048\r\nE002\r\n4001\r\nE002\r\n8104\r\n";
+
+TEST(SimTool, OutputLinesAndStopLine) {
+  ScratchDir scratch;
+  write_file("prog.hex", kProgram);
+  const Outcome o = run_sim("prog.hex");
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ("2 02 48\n6 02 49\n", o.out);
+  EXPECT_EQ("stop: halted at cycle 8: PC 04 Z 0 C 0 IE 0 stack 0 regs 49" + kZeroRegs + "\n",
+            o.err);
+}
+
+TEST(SimTool, CycleLimitAndInputFile) {
+  ScratchDir scratch;
+  // INPUT s1, 07 / OUTPUT s1, 01 / JUMP 00
+  write_file("loop.dec", " 41223 \n 57601 \n 33024 \n");
+  write_file("loop.in", "in 07 10 20 ; then 20 forever\n");
+  const Outcome o = run_sim("-i loop.in --max-cycles 17 loop.dec");
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ("2 01 10\n8 01 20\n14 01 20\n", o.out);
+  EXPECT_EQ("stop: cycle limit at cycle 16: PC 02 Z 0 C 0 IE 0 stack 0 regs 00 20" +
+                kZeroRegs.substr(3) + "\n",
+            o.err);
+}
+
+TEST(SimTool, TraceWithLabels) {
+  ScratchDir scratch;
+  // JUMP 02 / 0000 / CALL 04 / 0000 / JUMP 04
+  write_file("prog.hex", "8102\n0000\n8304\n0000\n8104\n");
+  write_file("labels.txt",
+             "Table of addresses and their specified labels.\r\n\r\n02  here\r\n04  sub\r\n");
+  const Outcome o = run_sim("--trace -l labels.txt prog.hex");
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ("", o.out);
+  EXPECT_EQ(
+      "0 00 8102 JUMP here\n"
+      "2 02 8304 CALL sub\n"
+      "stop: halted at cycle 4: PC 04 Z 0 C 0 IE 0 stack 1 regs 00" +
+          kZeroRegs + "\n",
+      o.err);
+}
+
+TEST(SimTool, FaultsEndWithStatusOne) {
+  struct Case {
+    const char* image;
+    const char* arguments;
+    const char* stop;
+  };
+  const Case cases[] = {
+      {"0001\n8F00\n", "", "stop: fault at 01: word 8F00 is not an instruction at cycle 2: PC 01"},
+      {"8300\n", "--stack-depth 2", "stop: fault at 00: call stack full at cycle 4: PC 00"},
+      {"8080\n", "", "stop: fault at 00: call stack empty at cycle 0: PC 00"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    write_file("prog.hex", c.image);
+    const Outcome o = run_sim(std::string(c.arguments) + " prog.hex");
+    EXPECT_EQ(1, o.status) << c.image;
+    EXPECT_EQ(0u, o.err.rfind(c.stop, 0)) << o.err;
+  }
+}
+
+TEST(SimTool, RefusalsEndWithStatusTwo) {
+  struct Case {
+    const char* arguments;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"", "rovan-sim: no image given; see rovan-sim --help\n"},
+      {"prog.hex other.hex", "rovan-sim: one image only, but also 'other.hex' given\n"},
+      {"--bogus prog.hex", "rovan-sim: unknown option --bogus; see rovan-sim --help\n"},
+      {"prog.hex -i", "rovan-sim: option -i needs a value\n"},
+      {"-n 1e6 prog.hex", "rovan-sim: --max-cycles needs a decimal number of cycles, not '1e6'\n"},
+      {"--stack-depth 256 prog.hex",
+       "rovan-sim: --stack-depth needs a number from 0 to 255, not '256'\n"},
+      {"-i bad.in prog.hex", "bad.in:2: error: port '5' is not two hexadecimal digits\n"},
+      {"-i missing.in prog.hex",
+       "missing.in: error: cannot be opened: No such file or directory\n"},
+      {"--vcd nowhere/run.vcd prog.hex",
+       "nowhere/run.vcd: error: cannot be written: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    write_file("prog.hex", kProgram);
+    write_file("bad.in", "in 01 02\nin 5 11\n");
+    const Outcome o = run_sim(c.arguments);
+    EXPECT_EQ(2, o.status) << c.arguments;
+    EXPECT_EQ("", o.out) << c.arguments;
+    EXPECT_EQ(c.err, o.err) << c.arguments;
+  }
+  // An image the reader refuses is reported as the reader words it.
+  ScratchDir scratch;
+  write_file("prog.hex", "0048\nXYZ\n");
+  const Outcome o = run_sim("prog.hex");
+  EXPECT_EQ(2, o.status);
+  EXPECT_EQ(0u, o.err.rfind("prog.hex:2: error: ", 0)) << o.err;
+  EXPECT_EQ(std::string::npos, o.err.find("stop:"));
+}
+
+TEST(SimTool, VersionAndHelp) {
+  ScratchDir scratch;
+  Outcome o = run_sim("--version");
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ("rovan-sim 1.10\n", o.out);
+  EXPECT_EQ("", o.err);
+  o = run_sim("-h");
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ(0u, o.out.rfind("usage: rovan-sim [options] IMAGE\n", 0));
+  for (const char* part :
+       {"--input FILE", "--max-cycles N", "--trace", "--labels FILE", "--vcd FILE",
+        "--stack-depth N", "--version", "interrupt every N", "in PP V1 V2", "exit status"})
+    EXPECT_NE(std::string::npos, o.out.find(part)) << part;
+}
+
+}  // namespace
