@@ -59,5 +59,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The ROVAN is an 8-bit soft processor that 
 words of 16 bits from on-chip memory. rovan assembles a program written
 in its source language into a VHDL memory, a coefficient file poured into
 templates, hexadecimal and decimal word lists, a log and a reformatted
-source. Example programs and templates are in /usr/share/doc/rovan/examples.")
+source. rovan-dis turns any of these memory images back into source that
+assembles to the same words, and rovan-sim runs a program exactly to the
+cycle without hardware, so firmware can be tested in CI. Example programs
+and templates are in /usr/share/doc/rovan/examples.")
 include(CPack)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # debian_package.sh CPACK CONFIG SCRATCH "PROGRAMS": builds the Debian package, requires lintian
-# to report no error (E:) about it, unpacks it into a scratch root and assembles the demo with
-# the unpacked rovan.
+# to report no error (E:) about it, unpacks it into a scratch root, assembles the demo with the
+# unpacked rovan and runs the firmware examples through the unpacked rovan and rovan-sim.
 set -euo pipefail
 cpack=$1 config=$2 scratch=$3
 read -r -a programs <<<"$4"
@@ -32,10 +32,19 @@ dpkg-deb -x "$deb" "$root"
 for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not in the package"
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "the page of $program is not in the package"
+  # The assembler answers --version only once it takes options; the other tools always have.
+  if [ "$program" != rovan ]; then
+    [ "$("$root/usr/bin/$program" --version)" = "$program 1.10" ] || fail "$program --version"
+  fi
 done
 work="$scratch/work"
 mkdir "$work"
 cp "$root/usr/share/doc/rovan/examples"/* "$work/"
 (cd "$work" && "$root/usr/bin/rovan" demo >console.txt) || fail "the unpacked rovan failed"
 grep -q '^ROVAN successful\.$' "$work/console.txt" || fail "the demo was not assembled"
+# The firmware examples, through the unpacked assembler and simulator, give their expected output.
+if [[ " ${programs[*]} " == *" rovan-sim "* ]]; then
+  "$(dirname "$0")/../sim/run_examples.sh" "$root/usr/bin/rovan" "$root/usr/bin/rovan-sim" \
+    "$root/usr/share/doc/rovan/examples" "$scratch/sim" || fail "the unpacked examples"
+fi
 echo "PASS: $(basename "$deb") is lintian-clean of errors and its rovan assembles the demo"

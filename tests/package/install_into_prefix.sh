@@ -17,6 +17,10 @@ for program in "${programs[@]}"; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
   page="$prefix/share/man/man1/$program.1.gz"
   [ -f "$page" ] || fail "the page of $program is not installed"
+  # The assembler answers --version only once it takes options; the other tools always have.
+  if [ "$program" != rovan ]; then
+    [ "$("$prefix/bin/$program" --version)" = "$program 1.10" ] || fail "$program --version"
+  fi
   gzip -dc "$page" | head -n 1 | grep -q '^\.TH ' || fail "$page is not a compressed page"
 done
 examples="$prefix/share/doc/rovan/examples"
