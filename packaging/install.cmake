@@ -37,7 +37,7 @@ install(DIRECTORY examples/ DESTINATION ${ROVAN_DOC_DIR}/examples
   PATTERN "pass[0-9].dat" EXCLUDE
   PATTERN "constant.txt" EXCLUDE
   PATTERN "labels.txt" EXCLUDE
-  REGEX "/[^/]+\\.(log|fmt|hex|dec|coe|vhd)$" EXCLUDE)
+  REGEX "/[^/]+\\.(log|fmt|hex|dec|coe|vhd|out)$" EXCLUDE)
 install(FILES examples/ROM_form.coe examples/ROM_form.vhd DESTINATION ${ROVAN_DOC_DIR}/examples)
 
 set(CPACK_GENERATOR DEB)

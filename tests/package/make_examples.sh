@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# make_examples.sh ROVAN EXAMPLES SCRATCH: copies EXAMPLES (Makefile, templates, programs) into a
-# scratch folder, adds a few programs of its own (one of them long, so that runs overlap), runs
-# `make -j4` there several times, and compares every output of every program with a run of that
-# program alone in a folder of its own.
+# make_examples.sh ROVAN ROVAN_SIM EXAMPLES SCRATCH: copies EXAMPLES (Makefile, templates,
+# programs, inputs and expected outputs) into a scratch folder, adds a few programs of its own
+# (one of them long, so that runs overlap), runs `make -j4` there several times, and compares
+# every output of every program with a run of that program alone in a folder of its own. Then
+# `make -j4 check` from clean must find every expected output.
 set -euo pipefail
-rovan=$1 examples=$2 scratch=$3
+rovan=$1 sim=$2 examples=$3 scratch=$4
 rounds=5
 fail() {
   echo "FAIL: $*"
@@ -13,7 +14,7 @@ fail() {
 rm -rf "$scratch"
 shared="$scratch/shared"
 mkdir -p "$shared"
-cp "$examples/Makefile" "$examples/ROM_form.coe" "$examples/ROM_form.vhd" "$examples"/*.rvn "$shared/"
+cp "$examples"/* "$shared/"
 
 # Programs the Makefile has never seen: its wildcard must pick them up. Each differs in its words.
 sed 's/CONSTANT mask, 0F/CONSTANT mask, 3C/' "$examples/demo.rvn" >"$shared/extra_a.rvn"
@@ -46,4 +47,7 @@ for round in $(seq 1 "$rounds"); do
     done
   done
 done
+make -s -C "$shared" clean >/dev/null
+make -s -C "$shared" -j4 check ROVAN="$rovan" ROVAN_SIM="$sim" >"$scratch/check.txt" 2>&1 ||
+  { grep -vE '^(PASS|  |$)' "$scratch/check.txt" | tail -n 20; fail "make -j4 check failed"; }
 echo "PASS: make -j4 over ${#programs[@]} programs, $rounds times, wrote what runs alone write"
