@@ -1,0 +1,70 @@
+# What `cmake --install` puts where, and the Debian package `cpack -G DEB` makes of it.
+include(GNUInstallDirs)
+
+# The programs of the toolchain. Each one is installed in bin with its page from docs/man, so a
+# new tool joins by its target name here and a page of the same name.
+set(ROVAN_PROGRAMS rovan rovan-dis rovan-sim)
+
+install(TARGETS ${ROVAN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Pages and the changelog are installed compressed, as Debian wants them; `man` reads both forms.
+find_program(ROVAN_GZIP gzip REQUIRED)
+set(ROVAN_COMPRESSED "")
+function(rovan_compress source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${ROVAN_GZIP} -9 -n -c ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+  list(APPEND ROVAN_COMPRESSED ${output})
+  set(ROVAN_COMPRESSED ${ROVAN_COMPRESSED} PARENT_SCOPE)
+endfunction()
+
+set(ROVAN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/rovan)
+foreach(program IN LISTS ROVAN_PROGRAMS)
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1.gz)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man)
+  rovan_compress(${PROJECT_SOURCE_DIR}/docs/man/${program}.1 ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+rovan_compress(${PROJECT_SOURCE_DIR}/packaging/changelog
+  ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
+add_custom_target(rovan_compressed_docs ALL DEPENDS ${ROVAN_COMPRESSED})
+
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz packaging/copyright README.md
+  DESTINATION ${ROVAN_DOC_DIR})
+if(ROVAN_LINKED_STATICALLY)
+  install(FILES packaging/lintian-overrides RENAME rovan
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
+endif()
+
+# The example programs and both templates, without what a run in examples/ leaves behind.
+install(DIRECTORY examples/ DESTINATION ${ROVAN_DOC_DIR}/examples
+  PATTERN "pass[0-9].dat" EXCLUDE
+  PATTERN "constant.txt" EXCLUDE
+  PATTERN "labels.txt" EXCLUDE
+  REGEX "/[^/]+\\.(log|fmt|hex|dec|coe|vhd|out)$" EXCLUDE)
+install(FILES examples/ROM_form.coe examples/ROM_form.vhd DESTINATION ${ROVAN_DOC_DIR}/examples)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rovan)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The rovan team")
+set(CPACK_PACKAGE_CONTACT "The rovan maintainers <rovan-maintainers@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "toolchain for the ROVAN 8-bit soft processor")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The extended description; CPack puts the summary in front of it and indents every line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The ROVAN is an 8-bit soft processor that runs a program of at most 256
+words of 16 bits from on-chip memory. rovan assembles a program written
+in its source language into a VHDL memory, a coefficient file poured into
+templates, hexadecimal and decimal word lists, a log and a reformatted
+source. rovan-dis turns any of these memory images back into source that
+assembles to the same words, and rovan-sim runs a program exactly to the
+cycle without hardware, so firmware can be tested in CI. Example programs
+and templates are in /usr/share/doc/rovan/examples.")
+include(CPack)
