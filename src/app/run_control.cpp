@@ -55,14 +55,8 @@ void clean_up(Run& run) {
       "constant.txt", "labels.txt", run.log_name, run.coe_name, run.fmt_name,
       run.hex_name,   run.dec_name, run.vhd_name,
   };
-  for (const std::string& name : stale_files) {
-    try {
-      delete_file(name);
-    } catch (const Failure& failure) {
-      if (failure.number() != kFileNotFound)
-        throw;
-    }
-  }
+  for (const std::string& name : stale_files)
+    delete_file(name);
 }
 
 /// The passes in their order; a checking pass that found an error ends the run after it.

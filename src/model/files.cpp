@@ -339,10 +339,13 @@ std::string read_text_line(InputFile& file) {
   return line;
 }
 
-void delete_file(const std::string& path) {
+bool delete_file(const std::string& path) {
   // unlink, not remove: an empty folder that happens to carry an output's name must not vanish.
-  if (fault_strikes(FileCall::unlink) || ::unlink(path.c_str()) != 0)
-    fail(errno, FileAccess::remove, path);
+  if (!fault_strikes(FileCall::unlink) && ::unlink(path.c_str()) == 0)
+    return true;
+  if (errno == ENOENT)
+    return false;
+  fail(errno, FileAccess::remove, path);
 }
 
 }  // namespace rovan

@@ -144,7 +144,9 @@ class OutputFile {
 /// Returns the next line: up to a CR or LF (dropped), or up to the end of the file.
 std::string read_text_line(InputFile& file);
 
-/// Deletes a file; a missing file is failure 53, any other refusal its own number.
-void delete_file(const std::string& path);
+/// Deletes a file; false when there was none. Any other refusal is its own failure number.
+/// A missing file is an answer rather than a failure: every clean-up meets several, and in a
+/// statically linked program the first exception thrown costs more than the whole run.
+bool delete_file(const std::string& path);
 
 }  // namespace rovan

@@ -145,7 +145,9 @@ TEST(FileLayer, RealRefusalsGiveTheirNumbers) {
   EXPECT_EQ(kPathNotFound, failure_of([] { InputFile in("plain/file"); }));
   EXPECT_EQ(kPathAccessError, failure_of([] { InputFile in("folder"); }));
   EXPECT_EQ(kBadFileName, failure_of([] { InputFile in(std::string(300, 'n')); }));
-  EXPECT_EQ(kFileNotFound, failure_of([] { delete_file("missing"); }));
+  EXPECT_FALSE(delete_file("missing"));
+  EXPECT_TRUE(delete_file("plain"));
+  EXPECT_FALSE(std::filesystem::exists("plain"));
   EXPECT_EQ(kPathAccessError, failure_of([] { delete_file("folder"); }));
   EXPECT_EQ(kPathAccessError, failure_of([] { OutputFile out("folder"); }));
   EXPECT_EQ(kPathNotFound, failure_of([] { OutputFile out("no-such-dir/file"); }));
