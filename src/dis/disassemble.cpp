@@ -54,7 +54,8 @@ bool is_jump_or_call(const isa::Instruction& instruction) {
 
 /// The names placed at each address: those given, in their order, else a generated one for a
 /// target. A name given twice is placed once, at its first address: the assembler refuses a
-/// label defined twice.
+/// label defined twice. Names are generated only while the source stays within the labels the
+/// assembler holds; a target beyond that keeps its number.
 std::array<std::vector<std::string>, kWordCount> names_by_address(
     const std::vector<image::Label>& labels, const std::array<bool, kWordCount>& targets) {
   std::array<std::vector<std::string>, kWordCount> names;
@@ -66,6 +67,8 @@ std::array<std::vector<std::string>, kWordCount> names_by_address(
   for (std::size_t address = 0; address < kWordCount; ++address) {
     if (!targets[address] || !names[address].empty())
       continue;
+    if (taken.size() >= image::kMostLabels)
+      break;
     // Three characters, so never a name that reads as a two-digit number.
     std::string name = "L" + two_digits(static_cast<unsigned>(address));
     while (taken.contains(name))
@@ -123,7 +126,9 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     if (skipped[address] || instruction.operation == isa::Operation::invalid)
       continue;
     const std::string_view target =
-        is_jump_or_call(instruction) ? std::string_view(names[instruction.value].front()) : "";
+        is_jump_or_call(instruction) && !names[instruction.value].empty()
+            ? std::string_view(names[instruction.value].front())
+            : "";
     statements[address] = isa::statement_text(instruction, target);
     const std::size_t blank = statements[address].find(' ');
     if (blank != std::string::npos)

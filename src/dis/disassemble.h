@@ -22,8 +22,9 @@ struct Disassembly {
 };
 
 /// Source text that assembles to `words`, apart from the refused words. Every JUMP and CALL
-/// target gets a label: the first of `labels` at its address, else a generated name. Every name
-/// of `labels` is placed at its address. The first line is a comment naming `image_name`.
+/// target gets a label: the first of `labels` at its address, else a generated name, as long as
+/// the labels the assembler holds suffice. Every name of `labels` is placed at its address. The
+/// first line is a comment naming `image_name`.
 Disassembly disassemble(const image::Words& words, const std::vector<image::Label>& labels,
                         std::string_view image_name);
 

@@ -1,9 +1,12 @@
 #include "image/image.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "image/read_file.h"
@@ -17,23 +20,38 @@ std::string ReadError::message() const {
 }
 
 std::string read_whole_file(const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             std::fclose);
-  if (!file)
+  // Opened without waiting, so that a named pipe cannot hold the run until some writer comes;
+  // only a regular file is read, the one kind that ends and reads the same each time.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
     throw ReadError{path, 0, std::string("cannot open: ") + std::strerror(errno)};
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0)
+    throw ReadError{path, 0, std::string("cannot read: ") + std::strerror(errno)};
+  if (S_ISDIR(status.st_mode))
+    throw ReadError{path, 0, std::string("cannot read: ") + std::strerror(EISDIR)};
+  if (!S_ISREG(status.st_mode))
+    throw ReadError{path, 0, "cannot read: not a regular file"};
   std::string bytes;
   char buffer[8192];
   for (;;) {
-    const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, count);
-    // Stops at once on a device or a runaway file instead of filling memory.
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR)
+        continue;
+      throw ReadError{path, 0, std::string("cannot read: ") + std::strerror(errno)};
+    }
+    if (count == 0)
+      break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+    // Stops at once on a runaway file instead of filling memory.
     if (bytes.size() > kLargestFile)
       throw ReadError{path, 0, "larger than any file this tool reads"};
-    if (count < sizeof buffer)
-      break;
   }
-  if (std::ferror(file.get()))
-    throw ReadError{path, 0, std::string("cannot read: ") + std::strerror(errno)};
   return bytes;
 }
 
@@ -97,6 +115,30 @@ class WordList {
   std::size_t count_ = 0;
 };
 
+/// Empty lines at the end of a file, as an editor may leave them, hold no word and are let be;
+/// one before a word would move every later word to another address, and is refused there.
+class EmptyLines {
+ public:
+  EmptyLines(const std::string& path, const char* refusal) : path_(path), refusal_(refusal) {}
+
+  /// True when the line is empty and so passed over for now.
+  bool skipped(bool empty, int number) {
+    if (empty) {
+      if (first_ == 0)
+        first_ = number;
+      return true;
+    }
+    if (first_ != 0)
+      throw ReadError{path_, first_, refusal_};
+    return false;
+  }
+
+ private:
+  const std::string& path_;
+  const char* refusal_;
+  int first_ = 0;
+};
+
 /// Calls `take(line, number)` for every line; the last line needs no line end, and a CR before
 /// the LF is not part of the line.
 template <typename Take>
@@ -114,9 +156,10 @@ void for_each_line(std::string_view bytes, Take&& take) {
 
 Words read_hex(const std::string& path, std::string_view bytes) {
   WordList words(path);
+  EmptyLines empty_lines(path, "empty line where a word of four hexadecimal digits belongs");
   for_each_line(bytes, [&](std::string_view line, int number) {
-    if (line.empty())
-      throw ReadError{path, number, "empty line where a word of four hexadecimal digits belongs"};
+    if (empty_lines.skipped(line.empty(), number))
+      return;
     unsigned word = 0;
     for (char c : line) {
       if (!is_hex_digit(c))
@@ -133,13 +176,14 @@ Words read_hex(const std::string& path, std::string_view bytes) {
 
 Words read_dec(const std::string& path, std::string_view bytes) {
   WordList words(path);
+  EmptyLines empty_lines(path, "empty line where a decimal word belongs");
   for_each_line(bytes, [&](std::string_view line, int number) {
     while (!line.empty() && is_blank(line.front()))
       line.remove_prefix(1);
     while (!line.empty() && is_blank(line.back()))
       line.remove_suffix(1);
-    if (line.empty())
-      throw ReadError{path, number, "empty line where a decimal word belongs"};
+    if (empty_lines.skipped(line.empty(), number))
+      return;
     unsigned long word = 0;
     for (char c : line) {
       if (c < '0' || c > '9')

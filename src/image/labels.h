@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace rovan::image {
+
+/// The most line labels a source may hold, and so the most a labels.txt lists.
+inline constexpr std::size_t kMostLabels = 1000;
 
 struct Label {
   std::string name;

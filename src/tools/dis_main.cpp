@@ -95,11 +95,20 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? kSame : kFailure;
       case ':':
         return usage_error("option '" + std::string(argv[optind - 1]) + "' needs a file name");
-      default:
+      default: {
+        // optopt holds the character of a bad short option; for a long option it is 0 when the
+        // option is unknown, or the option's own value when it was given one it takes none of
+        // (only --help and --version can be), and the option is the last word looked at.
+        if (optopt == 'h' || optopt == kVersionOption) {
+          const std::string argument = argv[optind - 1];
+          return usage_error("option '" + argument.substr(0, argument.find('=')) +
+                             "' takes no value");
+        }
         return usage_error(
             "unknown option '" +
             (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1]) +
             "'; try 'rovan-dis --help'");
+      }
     }
   }
   if (optind == argc)

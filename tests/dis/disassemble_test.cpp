@@ -104,6 +104,24 @@ TEST(Disassemble, GivenLabelsArePlacedEverywhereAndNameTheTargets) {
             result.source);
 }
 
+TEST(Disassemble, TargetsBeyondTheLabelsTheAssemblerHoldsKeepTheirNumber) {
+  image::Words words{};
+  words[0x00] = 0x8102;  // JUMP 02: no name given there
+  words[0x01] = 0x8303;  // CALL 03: the name given there
+  words[0x02] = 0x8080;
+  words[0x03] = 0x8080;
+  std::vector<image::Label> labels = {{"sub", 0x03}};
+  for (int i = 1; i < 1000; ++i)
+    labels.push_back({"n" + std::to_string(i), 0x10});
+  const Disassembly result = disassemble(words, labels, "p.hex");
+  EXPECT_NE(std::string::npos, result.source.find(line("", "JUMP", "02", "; 00  8102")));
+  EXPECT_NE(std::string::npos, result.source.find(line("", "CALL", "sub", "; 01  8303")));
+  EXPECT_EQ(std::string::npos, result.source.find("L02"));
+  labels.pop_back();  // one label fewer leaves room for the generated one
+  EXPECT_NE(std::string::npos,
+            disassemble(words, labels, "p.hex").source.find(line("", "JUMP", "L02", "; 00  8102")));
+}
+
 TEST(Disassemble, LongTargetNamesWidenTheOperandColumn) {
   image::Words words{};
   words[0x00] = 0x9F00;

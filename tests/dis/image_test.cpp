@@ -3,6 +3,7 @@
 #include "image/image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -55,6 +56,9 @@ TEST(ReadImage, EachFormatInAnyCaseWithEitherLineEnd) {
       {"P.HEX", "0101\r\nC300\r\nFFFF\r\n000A\r\n"},
       {"p.dec", " 257 \r\n49920\n\t65535\t\r\n 10 \r\n"},
       {"p.Dec", "257\n49920\n65535\n10"},
+      // Empty lines that an editor leaves at the end hold no word.
+      {"p.HeX", "0101\nC300\nffff\n000A\n\n\n"},
+      {"p.dec", "257\r\n49920\r\n65535\r\n10\r\n \r\n\t\r\n"},
       {"p.coe",
        "; a = sign in a comment\r\nmemory_initialization_radix=16;\r\n"
        "memory_initialization_vector=\r\n0101, C300,\r\nffff ,a;\r\n"},
@@ -148,13 +152,15 @@ TEST(ReadImage, EveryRefusal) {
       {"p.hex", "00000\n", "p.hex:1: error: a word has four hexadecimal digits, not 5"},
       {"p.hex", "0000\n\n0000\n",
        "p.hex:2: error: empty line where a word of four hexadecimal digits belongs"},
+      {"p.hex", "0000\r\n\r\n\r\n0000\r\n\r\n",
+       "p.hex:2: error: empty line where a word of four hexadecimal digits belongs"},
       {"p.hex", "0000\r\r\n", "p.hex:1: error: byte 0x0D is not a hexadecimal digit"},
       {"p.hex", repeated("0000\r\n", 257), "p.hex:257: error: more than 256 words"},
       {"p.dec", " 1 \n -1 \n", "p.dec:2: error: '-' is not a decimal digit"},
       {"p.dec", "65536\n", "p.dec:1: error: word 65536 is out of range (0 to 65535)"},
       {"p.dec", "123456789012345678901234\n",
        "p.dec:1: error: word 12345678901234567890... is out of range (0 to 65535)"},
-      {"p.dec", "1\n   \n", "p.dec:2: error: empty line where a decimal word belongs"},
+      {"p.dec", "1\n   \n2\n", "p.dec:2: error: empty line where a decimal word belongs"},
       {"p.dec", "1 2\n", "p.dec:1: error: a blank is not a decimal digit"},
       {"p.dec", repeated(" 0 \r\n", 257), "p.dec:257: error: more than 256 words"},
       {"p.coe", "radix:16;\nvector:\n0000;\n",
@@ -190,6 +196,16 @@ TEST(ReadImage, FilesThatCannotBeRead) {
   std::filesystem::create_directory("folder.hex");
   EXPECT_EQ("folder.hex: error: cannot read: Is a directory",
             error_of([] { read_image("folder.hex"); }));
+  // A named pipe without a writer would hold the reader for ever; a device never ends.
+  ASSERT_EQ(0, ::mkfifo("pipe.hex", 0600));
+  EXPECT_EQ("pipe.hex: error: cannot read: not a regular file",
+            error_of([] { read_image("pipe.hex"); }));
+  std::filesystem::create_symlink("/dev/zero", "zero.dec");
+  EXPECT_EQ("zero.dec: error: cannot read: not a regular file",
+            error_of([] { read_image("zero.dec"); }));
+  ASSERT_EQ(0, ::mkfifo("labels.txt", 0600));
+  EXPECT_EQ("labels.txt: error: cannot read: not a regular file",
+            error_of([] { read_labels("labels.txt"); }));
   // A folder in the path whose name has a dot does not give the file an extension.
   std::filesystem::create_directory("dir.hex");
   write_file("dir.hex/image", "0000\n");
@@ -270,6 +286,9 @@ TEST(ReadLabels, EveryRefusal) {
       {"No labels were specified in the RVN file.\r\nExample.....\r\n",
        "l.txt:2: error: not a labels listing of rovan: this line differs from the example of a "
        "source without labels"},
+      {heading + repeated("00  a_label\r\n", 1000) + "00  one_more\r\n",
+       "l.txt:1003: error: not a labels listing of rovan: more than 1000 labels, the most the "
+       "assembler holds"},
       {"No labels were specified in the RVN file.\r\n",
        "l.txt:1: error: not a labels listing of rovan: the example of a source without labels "
        "ends early"},
