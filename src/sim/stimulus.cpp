@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -71,7 +72,18 @@ class Parser {
 
   void line(const std::string& text, int number) {
     number_ = number;
-    const std::vector<std::string> words = words_of(text.substr(0, text.find(';')));
+    const std::string entry = text.substr(0, text.find(';'));
+    // A stray control or non-ASCII byte would reach the terminal raw inside a quoted word, and a
+    // NUL would cut the message short: name it by its value instead. Comments may hold anything.
+    for (const char ch : entry) {
+      const auto byte = static_cast<unsigned char>(ch);
+      if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) {
+        char name[16];
+        std::snprintf(name, sizeof name, "byte 0x%02X", byte);
+        fail(std::string(name) + " does not belong in an entry");
+      }
+    }
+    const std::vector<std::string> words = words_of(entry);
     if (words.empty())
       return;
     const std::string keyword = lower(words[0]);

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "image/image.h"
 #include "image/labels.h"
@@ -26,6 +28,9 @@ using namespace rovan;
 constexpr int kStopped = 0;
 constexpr int kFault = 1;
 constexpr int kFailure = 2;
+
+/// Half the counter's range, so that no sum of cycles in a run can overflow.
+constexpr std::uint64_t kLargestLimit = UINT64_MAX / 2;
 
 const char kUsage[] =
     "usage: rovan-sim [options] IMAGE\n"
@@ -110,6 +115,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
+  std::set<std::string> named;  // the file options given, empty names included
   for (;;) {
     const int option = getopt_long(argc, argv, ":i:n:tl:h", kLong, nullptr);
     if (option == -1)
@@ -118,11 +124,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     switch (option) {
       case 'i':
         options.input = optarg;
+        named.insert("--input");
         break;
       case 'n':
-        if (!parse_count(optarg, UINT64_MAX / 2, count))
-          return usage_error(std::string("--max-cycles needs a decimal number of cycles, not '") +
-                             optarg + "'");
+        if (!parse_count(optarg, kLargestLimit, count))
+          return usage_error("--max-cycles needs a decimal number of cycles from 0 to " +
+                             std::to_string(kLargestLimit) + ", not '" + optarg + "'");
         options.limits.max_cycles = count;
         break;
       case 't':
@@ -130,9 +137,11 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         break;
       case 'l':
         options.labels = optarg;
+        named.insert("--labels");
         break;
       case kVcd:
         options.vcd = optarg;
+        named.insert("--vcd");
         break;
       case kStackDepth:
         if (!parse_count(optarg, 255, count))
@@ -153,6 +162,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
                            "; see rovan-sim --help");
     }
   }
+  // An empty name would otherwise read as the option not given at all.
+  for (const auto& [name, value] :
+       {std::pair{"--input", &options.input}, std::pair{"--labels", &options.labels},
+        std::pair{"--vcd", &options.vcd}})
+    if (named.count(name) != 0 && value->empty())
+      return usage_error(std::string("the name after ") + name + " is empty");
   if (optind == argc)
     return usage_error("no image given; see rovan-sim --help");
   if (optind + 1 < argc)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string_view>
 
 #include "support/scratch.h"
 
@@ -42,8 +43,9 @@ TEST(Stimulus, EmptyFileFeedsNothing) {
 }
 
 TEST(Stimulus, EveryRefusalNamesFileAndLine) {
+  using namespace std::string_view_literals;
   struct Case {
-    const char* text;
+    std::string_view text;
     const char* message;
   };
   const Case cases[] = {
@@ -76,10 +78,14 @@ TEST(Stimulus, EveryRefusalNamesFileAndLine) {
        "1000000000000000000"},
       {"interrupt 10 20\n", "prog.in:1: error: unexpected '20' at the end of the line"},
       {"interrupt every 10 20\n", "prog.in:1: error: unexpected '20' at the end of the line"},
+      {"in 05 11\0 22\n"sv, "prog.in:1: error: byte 0x00 does not belong in an entry"},
+      {"; caf\xC3\xA9 is fine here\nin \xC3\xA9 11\n",
+       "prog.in:2: error: byte 0xC3 does not belong in an entry"},
+      {"interrupt\f5\n", "prog.in:1: error: byte 0x0C does not belong in an entry"},
   };
   for (const Case& c : cases) {
     try {
-      parse(c.text);
+      parse(std::string(c.text));
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const InputError& error) {
       EXPECT_EQ(c.message, error.message()) << c.text;

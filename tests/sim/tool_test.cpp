@@ -103,7 +103,15 @@ TEST(SimTool, RefusalsEndWithStatusTwo) {
       {"prog.hex other.hex", "rovan-sim: one image only, but also 'other.hex' given\n"},
       {"--bogus prog.hex", "rovan-sim: unknown option --bogus; see rovan-sim --help\n"},
       {"prog.hex -i", "rovan-sim: option -i needs a value\n"},
-      {"-n 1e6 prog.hex", "rovan-sim: --max-cycles needs a decimal number of cycles, not '1e6'\n"},
+      {"-n 1e6 prog.hex",
+       "rovan-sim: --max-cycles needs a decimal number of cycles from 0 to 9223372036854775807, "
+       "not '1e6'\n"},
+      {"-n 18446744073709551616 prog.hex",
+       "rovan-sim: --max-cycles needs a decimal number of cycles from 0 to 9223372036854775807, "
+       "not '18446744073709551616'\n"},
+      {"-i '' prog.hex", "rovan-sim: the name after --input is empty\n"},
+      {"prog.hex --labels=", "rovan-sim: the name after --labels is empty\n"},
+      {"--vcd '' prog.hex", "rovan-sim: the name after --vcd is empty\n"},
       {"--stack-depth 256 prog.hex",
        "rovan-sim: --stack-depth needs a number from 0 to 255, not '256'\n"},
       {"-i bad.in prog.hex", "bad.in:2: error: port '5' is not two hexadecimal digits\n"},
