@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "app/diagnostics.h"
 #include "app/run_control.h"
@@ -64,10 +65,14 @@ Command alone(Request request, std::string_view word, std::string_view rest) {
   return misuse("unexpected '" + std::string(rest) + "' after '" + std::string(word) + "'");
 }
 
-/// A script that asked for the help or the version must learn when it did not get it.
+/// A script that asked for the help or the version must learn when it did not get it, and the
+/// person who typed it why, as after a run whose console was refused.
 int answered(std::ostream& out) {
   out.flush();
-  return out ? kExitSuccess : kExitFailure;
+  if (out)
+    return kExitSuccess;
+  report_console_failure(out, EIO);
+  return kExitFailure;
 }
 
 }  // namespace

@@ -115,8 +115,11 @@ TEST(Version, IsOneLineOnStandardOutput) {
 }
 
 TEST(HelpAndVersion, FailWhenStandardOutputCannotTakeThem) {
-  for (const char* option : {"--help", "--version"})
-    EXPECT_EQ(2, run_process({option}, "/dev/full").status) << option;
+  for (const char* option : {"--help", "--version"}) {
+    const Outcome outcome = run_process({option}, "/dev/full");
+    EXPECT_EQ(2, outcome.status) << option;
+    EXPECT_EQ("rovan: standard output: No space left on device\n", outcome.err) << option;
+  }
 }
 
 TEST(Misuse, IsToldOnStandardErrorOnlyAndTouchesNothing) {
