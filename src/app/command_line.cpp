@@ -23,7 +23,8 @@ blanks included. The console shows every pass, every error and the outcome.
 
 Options, recognised only as the first word and only written out in full:
   --diagnostics NAME  assemble NAME as usual and also give each error on
-                      standard error as "FILE:LINE: error: TEXT"
+                      standard error as "FILE:LINE: error: TEXT", or as
+                      "FILE: error: TEXT" for a failure that ends the run
   --                  assemble NAME even when it begins with "--"
   --help              show this help and exit
   --version           show the version and exit
@@ -38,8 +39,9 @@ Output files, written beside NAME.rvn:
   NAME.dec   the same words in decimal
 In the current folder: constant.txt and labels.txt list the constant and line
 labels; pass1.dat to pass5.dat hold the work of the passes. The templates
-ROM_form.coe and ROM_form.vhd are read from the current folder. Each run first
-deletes the files an earlier run of the same NAME left.
+ROM_form.coe and ROM_form.vhd are read from the current folder. Once NAME.rvn
+is found, a run first deletes the pass files, both listings and the six
+outputs of NAME that an earlier run left.
 
 Exit status:
   0  the program was assembled
