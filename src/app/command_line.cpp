@@ -18,8 +18,9 @@ constexpr std::string_view kHelp =
        rovan --version
 
 Assembles the ROVAN program in NAME.rvn. NAME is lower-cased, and ".rvn" is
-added unless it already ends so; everything after "rovan" belongs to NAME,
-blanks included. The console shows every pass, every error and the outcome.
+added unless it already ends so. The words after "rovan" are joined by single
+blanks into NAME; leading blanks are dropped, those inside and at its end
+belong to it. The console shows every pass, every error and the outcome.
 
 Options, recognised only as the first word and only written out in full:
   --diagnostics NAME  assemble NAME as usual and also give each error on
