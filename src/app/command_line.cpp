@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "app/diagnostics.h"
 #include "app/run_control.h"
@@ -17,12 +18,14 @@ constexpr std::string_view kHelp =
        rovan --version
 
 Assembles the ROVAN program in NAME.rvn. NAME is lower-cased, and ".rvn" is
-added unless it already ends so; everything after "rovan" belongs to NAME,
-blanks included. The console shows every pass, every error and the outcome.
+added unless it already ends so. The words after "rovan" are joined by single
+blanks into NAME; leading blanks are dropped, those inside and at its end
+belong to it. The console shows every pass, every error and the outcome.
 
 Options, recognised only as the first word and only written out in full:
   --diagnostics NAME  assemble NAME as usual and also give each error on
-                      standard error as "FILE:LINE: error: TEXT"
+                      standard error as "FILE:LINE: error: TEXT", or as
+                      "FILE: error: TEXT" for a failure that ends the run
   --                  assemble NAME even when it begins with "--"
   --help              show this help and exit
   --version           show the version and exit
@@ -37,8 +40,9 @@ Output files, written beside NAME.rvn:
   NAME.dec   the same words in decimal
 In the current folder: constant.txt and labels.txt list the constant and line
 labels; pass1.dat to pass5.dat hold the work of the passes. The templates
-ROM_form.coe and ROM_form.vhd are read from the current folder. Each run first
-deletes the files an earlier run of the same NAME left.
+ROM_form.coe and ROM_form.vhd are read from the current folder. Once NAME.rvn
+is found, a run first deletes the pass files, both listings and the six
+outputs of NAME that an earlier run left.
 
 Exit status:
   0  the program was assembled
@@ -64,10 +68,14 @@ Command alone(Request request, std::string_view word, std::string_view rest) {
   return misuse("unexpected '" + std::string(rest) + "' after '" + std::string(word) + "'");
 }
 
-/// A script that asked for the help or the version must learn when it did not get it.
+/// A script that asked for the help or the version must learn when it did not get it, and the
+/// person who typed it why, as after a run whose console was refused.
 int answered(std::ostream& out) {
   out.flush();
-  return out ? kExitSuccess : kExitFailure;
+  if (out)
+    return kExitSuccess;
+  report_console_failure(out, EIO);
+  return kExitFailure;
 }
 
 }  // namespace

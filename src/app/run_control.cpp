@@ -107,8 +107,8 @@ int run_in_order(Run& run, std::string_view argument_text) {
   }
 }
 
-/// The console cannot carry the report, so it goes to standard error, with the error of the
-/// write that was refused where the console kept it.
+}  // namespace
+
 void report_console_failure(std::ostream& console, int error) {
   if (const auto* output = dynamic_cast<const StandardOutputBuffer*>(console.rdbuf());
       output != nullptr && output->error() != 0)
@@ -116,8 +116,6 @@ void report_console_failure(std::ostream& console, int error) {
   const std::string line = "rovan: standard output: " + std::string(std::strerror(error)) + "\n";
   [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
-
-}  // namespace
 
 std::string argument_text(int argc, const char* const* argv) {
   std::string text;

@@ -21,6 +21,10 @@ std::string argument_text(int argc, const char* const* argv);
 int run_assembler(std::string_view argument_text, std::ostream& console,
                   ErrorSink* error_sink = nullptr);
 
+/// Tells on standard error that the console refused its output: the error of the write that was
+/// refused where the console kept it, `error` otherwise. The console itself cannot carry this.
+void report_console_failure(std::ostream& console, int error);
+
 /// Forms the source name, the base name and the six output names from the argument text.
 void name_files(Run& run, std::string_view argument_text);
 

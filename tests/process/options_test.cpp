@@ -85,7 +85,8 @@ void write_templates() {
 }
 
 TEST(Help, GoesToStandardOutputAloneAndTouchesNothing) {
-  const std::vector<std::string> spellings[] = {{"--help"}, {"  --help"}, {"--help", ""}};
+  const std::vector<std::string> spellings[] = {
+      {"--help"}, {"  --help"}, {"--help", ""}, {"--help "}, {"", "--help"}};
   for (const auto& arguments : spellings) {
     ScratchDir scratch;
     lay_out_earlier_run();
@@ -115,8 +116,11 @@ TEST(Version, IsOneLineOnStandardOutput) {
 }
 
 TEST(HelpAndVersion, FailWhenStandardOutputCannotTakeThem) {
-  for (const char* option : {"--help", "--version"})
-    EXPECT_EQ(2, run_process({option}, "/dev/full").status) << option;
+  for (const char* option : {"--help", "--version"}) {
+    const Outcome outcome = run_process({option}, "/dev/full");
+    EXPECT_EQ(2, outcome.status) << option;
+    EXPECT_EQ("rovan: standard output: No space left on device\n", outcome.err) << option;
+  }
 }
 
 TEST(Misuse, IsToldOnStandardErrorOnlyAndTouchesNothing) {
@@ -130,6 +134,7 @@ TEST(Misuse, IsToldOnStandardErrorOnlyAndTouchesNothing) {
       {{"--HELP"}, "rovan: unknown option '--HELP'\n"},
       {{"--diagnostic", "prog"}, "rovan: unknown option '--diagnostic'\n"},
       {{"---", "prog"}, "rovan: unknown option '---'\n"},
+      {{"--=x"}, "rovan: unknown option '--=x'\n"},
       {{"--prog"}, "rovan: unknown option '--prog'\n"},
       {{" --x y"}, "rovan: unknown option '--x'\n"},
       {{"--help", "prog"}, "rovan: unexpected 'prog' after '--help'\n"},
@@ -190,6 +195,48 @@ TEST(NotAnOption, TextsThatDoNotBeginWithTwoDashesNameTheSource) {
     EXPECT_NE(std::string::npos, outcome.out.find("ROVAN successful.")) << outcome.out;
     EXPECT_EQ("", outcome.err);
   }
+}
+
+TEST(OptionWords, AfterTheFirstAreNamesOfTheRun) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* source;
+    const char* diagnostics;
+  };
+  const Case cases[] = {
+      {{"--", "--help"}, "--help.rvn", ""},
+      {{"--", "--diagnostics", "x"}, "--diagnostics x.rvn", ""},
+      {{"--diagnostics", "--help"},
+       "--help.rvn",
+       "--help.rvn: error: Could not locate program file called '--help.rvn'.\n"},
+      {{"--diagnostics", "--", "X"},
+       "-- x.rvn",
+       "-- x.rvn: error: Could not locate program file called '-- x.rvn'.\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    lay_out_earlier_run();
+    const auto before = folder_contents();
+    const Outcome outcome = run_process(c.arguments);
+    EXPECT_EQ(2, outcome.status) << c.source;
+    EXPECT_NE(std::string::npos,
+              outcome.out.find("\nERROR - Could not locate program file called '" +
+                               std::string(c.source) + "'.\n"))
+        << outcome.out;
+    EXPECT_EQ(c.diagnostics, outcome.err);
+    EXPECT_EQ(before, folder_contents()) << c.source;
+  }
+}
+
+TEST(Diagnostics, AloneGivesTheUsage) {
+  ScratchDir scratch;
+  lay_out_earlier_run();
+  const auto before = folder_contents();
+  const Outcome outcome = run_process({"--diagnostics"});
+  EXPECT_EQ(2, outcome.status);
+  EXPECT_NE(std::string::npos, outcome.out.find("  Program usage....\n"));
+  EXPECT_EQ("", outcome.err);
+  EXPECT_EQ(before, folder_contents());
 }
 
 /// The same run with and without --diagnostics, each in a fresh copy of the folder: the console
