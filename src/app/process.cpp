@@ -58,8 +58,9 @@ void prepare_process() {
   }
 }
 
-StandardOutputBuffer::StandardOutputBuffer() : buffer_(kConsoleBufferSize) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+StandardOutputBuffer::StandardOutputBuffer()
+    : buffer_(std::make_unique_for_overwrite<char[]>(kConsoleBufferSize)) {
+  setp(buffer_.get(), buffer_.get() + kConsoleBufferSize);
 }
 
 StandardOutputBuffer::~StandardOutputBuffer() {
@@ -77,13 +78,13 @@ bool StandardOutputBuffer::drain() {
     if (count <= 0) {
       error_ = count < 0 ? errno : EIO;
       // An empty put area sends every later character to overflow, which refuses it.
-      setp(buffer_.data(), buffer_.data());
+      setp(buffer_.get(), buffer_.get());
       errno = error_;
       return false;
     }
     at += count;
   }
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  setp(buffer_.get(), buffer_.get() + kConsoleBufferSize);
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <streambuf>
-#include <vector>
 
 namespace rovan {
 
@@ -32,7 +32,9 @@ class StandardOutputBuffer : public std::streambuf {
   /// Writes out what the buffer holds; false once a write was refused.
   bool drain();
 
-  std::vector<char> buffer_;
+  // Left unzeroed: clearing 64 KiB that the console may never fill was a measurable part of a
+  // short run.
+  std::unique_ptr<char[]> buffer_;
   int error_ = 0;
 };
 
