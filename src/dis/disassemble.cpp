@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <set>
 
 #include "isa/instruction.h"
@@ -17,18 +16,6 @@ constexpr std::size_t kShortestSkip = 4;
 constexpr std::size_t kLabelColumn = 12;
 constexpr std::size_t kMnemonicColumn = 9;
 constexpr std::size_t kOperandColumn = 19;
-
-std::string two_digits(unsigned value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-  return text;
-}
-
-std::string four_digits(unsigned value) {
-  char text[5];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
 
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width)
@@ -70,7 +57,7 @@ std::array<std::vector<std::string>, kWordCount> names_by_address(
     if (taken.size() >= image::kMostLabels)
       break;
     // Three characters, so never a name that reads as a two-digit number.
-    std::string name = "L" + two_digits(static_cast<unsigned>(address));
+    std::string name = "L" + isa::hex_byte(static_cast<unsigned>(address));
     while (taken.contains(name))
       name += '_';
     taken.insert(name);
@@ -101,8 +88,8 @@ std::array<bool, kWordCount> skipped_words(const image::Words& words) {
 }  // namespace
 
 std::string refusal_message(std::string_view image_name, const Refusal& refusal) {
-  return std::string(image_name) + ": address " + two_digits(refusal.address) + ": word " +
-         four_digits(refusal.word) + " is not an instruction";
+  return std::string(image_name) + ": address " + isa::hex_byte(refusal.address) + ": word " +
+         isa::hex_word(refusal.word) + " is not an instruction";
 }
 
 Disassembly disassemble(const image::Words& words, const std::vector<image::Label>& labels,
@@ -148,7 +135,7 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     if (!after_refusal && !out.ends_with("\n\n"))
       out += "\n";
     out += std::string(label_column, ' ') + padded("ADDRESS", kMnemonicColumn) +
-           two_digits(static_cast<unsigned>(address)) + "\n";
+           isa::hex_byte(static_cast<unsigned>(address)) + "\n";
     counter = address;
   };
   for (std::size_t address = 0; address < kWordCount; ++address) {
@@ -165,7 +152,7 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     if (skipped[address])
       continue;
     const std::string comment =
-        "; " + two_digits(static_cast<unsigned>(address)) + "  " + four_digits(words[address]);
+        "; " + isa::hex_byte(static_cast<unsigned>(address)) + "  " + isa::hex_word(words[address]);
     if (refused) {
       result.refused.push_back({static_cast<std::uint8_t>(address), words[address]});
       out += comment + "  not an instruction\n";

@@ -97,10 +97,6 @@ std::string register_name(unsigned index) {
   return {'s', kHexDigits[index & 0xF]};
 }
 
-std::string two_digits(unsigned value) {
-  return {kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF]};
-}
-
 std::string_view mnemonic(Operation operation) {
   switch (operation) {
     case Operation::load:
@@ -181,6 +177,14 @@ std::string_view flag_name(Condition condition) {
 
 }  // namespace
 
+std::string hex_byte(unsigned value) {
+  return {kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF]};
+}
+
+std::string hex_word(unsigned value) {
+  return hex_byte(value >> 8) + hex_byte(value);
+}
+
 Instruction decode_word(std::uint16_t word) {
   switch (bits(word, 12, 4)) {
     case 0x0:
@@ -239,7 +243,7 @@ std::string statement_text(const Instruction& instruction, std::string_view targ
     text += ' ';
     if (!flag.empty())
       text.append(flag).append(", ");
-    text += target.empty() ? two_digits(instruction.value) : std::string(target);
+    text += target.empty() ? hex_byte(instruction.value) : std::string(target);
     return text;
   }
   text += ' ' + register_name(instruction.x);
@@ -247,7 +251,7 @@ std::string statement_text(const Instruction& instruction, std::string_view targ
     return text;
   text += ", ";
   if (!instruction.register_form)
-    return text + two_digits(instruction.value);
+    return text + hex_byte(instruction.value);
   if (operation == Operation::input || operation == Operation::output)
     return text + '(' + register_name(instruction.y) + ')';
   return text + register_name(instruction.y);

@@ -58,6 +58,11 @@ struct Instruction {
   friend bool operator==(const Instruction&, const Instruction&) = default;
 };
 
+/// An address, register value, port or constant as two upper-case hexadecimal digits ("3A").
+std::string hex_byte(unsigned value);
+/// An instruction word as four upper-case hexadecimal digits ("8105").
+std::string hex_word(unsigned value);
+
 /// The instruction a word holds: the inverse of the encoder's layouts.
 Instruction decode_word(std::uint16_t word);
 
