@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/scratch.h"
 
 namespace {
@@ -22,44 +23,11 @@ using rovan::testing::read_file;
 using rovan::testing::ScratchDir;
 using rovan::testing::write_file;
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status;
-};
+using Outcome = rovan::testing::ProcessOutcome;
 
-std::string rewound(FILE* file) {
-  std::string bytes;
-  std::rewind(file);
-  std::clearerr(file);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-    bytes.append(buffer, n);
-  std::fclose(file);
-  return bytes;
-}
-
-/// Runs the executable with exactly these arguments; its two streams go to unnamed files, so
-/// nothing appears in the current folder but what the program itself writes.
+/// Runs the assembler with exactly these arguments.
 Outcome run_process(const std::vector<std::string>& arguments, const char* out_path = nullptr) {
-  FILE* out = out_path == nullptr ? std::tmpfile() : std::fopen(out_path, "w");
-  FILE* err = std::tmpfile();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int no_input = ::open("/dev/null", O_RDONLY);
-    ::dup2(no_input, STDIN_FILENO);
-    ::dup2(::fileno(out), STDOUT_FILENO);
-    ::dup2(::fileno(err), STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(ROVAN_EXE)};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(ROVAN_EXE, argv.data());
-    ::_exit(127);
-  }
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
-  return {rewound(out), rewound(err), WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1};
+  return rovan::testing::run_program(ROVAN_EXE, arguments, out_path);
 }
 
 /// Every regular file below the current folder with its bytes, and every folder.

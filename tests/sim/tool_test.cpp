@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/process.h"
 #include "support/scratch.h"
 
 namespace {
@@ -14,18 +15,10 @@ using rovan::testing::read_file;
 using rovan::testing::ScratchDir;
 using rovan::testing::write_file;
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status;
-};
+using Outcome = rovan::testing::ProcessOutcome;
 
 Outcome run_sim(const std::string& arguments) {
-  const std::string command =
-      std::string("'") + ROVAN_SIM_EXE + "' " + arguments + " </dev/null >out.txt 2>err.txt";
-  const int wait_status = std::system(command.c_str());
-  return {read_file("out.txt"), read_file("err.txt"),
-          WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1};
+  return rovan::testing::run_command(std::string("'") + ROVAN_SIM_EXE + "' " + arguments);
 }
 
 const std::string kZeroRegs = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
