@@ -23,11 +23,8 @@ using testing::unexpected_failure;
 using testing::up_to_pass1_heading;
 using testing::write_file;
 
-// The clean-up order of the thirteen files an earlier run leaves.
-const char* const kStaleFiles[] = {
-    "pass1.dat", "pass2.dat", "pass3.dat", "pass4.dat", "pass5.dat", "constant.txt", "labels.txt",
-    "prog.log",  "prog.coe",  "prog.fmt",  "prog.hex",  "prog.dec",  "prog.vhd",
-};
+// What an earlier run left, in the order of the clean-up.
+constexpr const auto& kStaleFiles = testing::kRunFiles;
 constexpr int kStaleCount = sizeof kStaleFiles / sizeof kStaleFiles[0];
 const std::string kStale = "left by an earlier run\r\n";
 const std::string kSource = "LOAD s0, 01\r\nADD s0, 02 ; two\r\n";

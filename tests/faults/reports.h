@@ -6,6 +6,12 @@
 
 namespace rovan::testing {
 
+/// The thirteen files a run of "prog" writes, in the order its clean-up deletes them.
+inline constexpr const char* kRunFiles[] = {
+    "pass1.dat", "pass2.dat", "pass3.dat", "pass4.dat", "pass5.dat", "constant.txt", "labels.txt",
+    "prog.log",  "prog.coe",  "prog.fmt",  "prog.hex",  "prog.dec",  "prog.vhd",
+};
+
 /// The console of a run that got as far as the pass 1 heading.
 inline std::string up_to_pass1_heading() {
   return banner() + "PASS 1 - Reading input RVN file\n\n";

@@ -23,15 +23,11 @@ namespace rovan {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kRunFiles;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::unexpected_failure;
 using testing::write_file;
-
-const char* const kRunFiles[] = {
-    "pass1.dat", "pass2.dat", "pass3.dat", "pass4.dat", "pass5.dat", "constant.txt", "labels.txt",
-    "prog.log",  "prog.coe",  "prog.fmt",  "prog.hex",  "prog.dec",  "prog.vhd",
-};
 
 void lay_out_example() {
   write_file("prog.rvn", read_file(fs::path(ROVAN_EXAMPLES_DIR) / "demo.rvn"));
