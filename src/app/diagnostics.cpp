@@ -1,7 +1,5 @@
 #include "app/diagnostics.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <string>
 
@@ -15,10 +13,7 @@ constexpr std::string_view kExecuteFailurePrefix = "EXECUTE FAILURE - ROVAN ";
 
 /// The source line of a record, or 0 when the source can no longer be read as pass 1 read it.
 std::size_t find_source_line(const std::string& source_name, std::size_t ordinal) {
-  // Only a regular file reads the same twice; opening a pipe again could wait for ever.
-  struct stat status {};
-  if (::stat(source_name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-    return 0;
+  // Only a regular file reads the same twice, and InputFile opens nothing else.
   try {
     InputFile source(source_name);
     return source_line_of_record(source, ordinal);

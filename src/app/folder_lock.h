@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace rovan {
 
 /// The folder the outputs of a base name go to: its directory part, or the current folder.
@@ -18,7 +20,7 @@ class FolderLocks {
   FolderLocks& operator=(const FolderLocks&) = delete;
 
  private:
-  int held_[2] = {-1, -1};
+  platform::Folder held_[2];
 };
 
 }  // namespace rovan

@@ -1,18 +1,19 @@
-#include <unistd.h>
-
 #include <iostream>
 
 #include "app/command_line.h"
 #include "app/process.h"
 #include "app/run_control.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   rovan::prepare_process();
   rovan::StandardOutput console;
-  const rovan::Command command = rovan::read_command(rovan::argument_text(argc, argv));
+  rovan::platform::Arguments arguments(argc, argv);
+  const rovan::Command command =
+      rovan::read_command(rovan::argument_text(arguments.count(), arguments.values()));
   // Clearing is for a person at a terminal watching a run; a script reading the output wants no
   // escape codes, and the help or an answer to a wrong option must stay on the screen.
-  if (rovan::runs_assembler(command) && ::isatty(STDOUT_FILENO))
+  if (rovan::runs_assembler(command) && rovan::platform::standard_output_takes_escapes())
     console << "\x1b[2J\x1b[H";
   return rovan::carry_out(command, console, std::cerr);
 }

@@ -1,7 +1,5 @@
 #include "app/run_control.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -19,6 +17,7 @@
 #include "model/failure.h"
 #include "model/run.h"
 #include "model/text.h"
+#include "platform/platform.h"
 #include "resolve/addresses.h"
 #include "resolve/operands.h"
 
@@ -113,8 +112,7 @@ void report_console_failure(std::ostream& console, int error) {
   if (const auto* output = dynamic_cast<const StandardOutputBuffer*>(console.rdbuf());
       output != nullptr && output->error() != 0)
     error = output->error();
-  const std::string line = "rovan: standard output: " + std::string(std::strerror(error)) + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  platform::write_standard_error("rovan: standard output: " + platform::error_text(error) + "\n");
 }
 
 std::string argument_text(int argc, const char* const* argv) {

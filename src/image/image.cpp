@@ -1,15 +1,11 @@
 #include "image/image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "image/read_file.h"
+#include "platform/platform.h"
 
 namespace rovan::image {
 
@@ -22,28 +18,26 @@ std::string ReadError::message() const {
 std::string read_whole_file(const std::string& path) {
   // Opened without waiting, so that a named pipe cannot hold the run until some writer comes;
   // only a regular file is read, the one kind that ends and reads the same each time.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    throw ReadError{path, 0, std::string("cannot open: ") + std::strerror(errno)};
+  platform::FileKind kind = platform::FileKind::other;
+  const platform::FileHandle fd = platform::open_for_reading(path, kind);
+  if (fd == platform::kNoFile)
+    throw ReadError{path, 0, "cannot open: " + platform::error_text(errno)};
   const struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
+    platform::FileHandle fd;
+    ~Closer() { platform::close_file(fd); }
   } closer{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0)
-    throw ReadError{path, 0, std::string("cannot read: ") + std::strerror(errno)};
-  if (S_ISDIR(status.st_mode))
-    throw ReadError{path, 0, std::string("cannot read: ") + std::strerror(EISDIR)};
-  if (!S_ISREG(status.st_mode))
+  if (kind == platform::FileKind::folder)
+    throw ReadError{path, 0, "cannot read: " + platform::error_text(EISDIR)};
+  if (kind != platform::FileKind::regular)
     throw ReadError{path, 0, "cannot read: not a regular file"};
   std::string bytes;
   char buffer[8192];
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const long long count = platform::read_file(fd, buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR)
         continue;
-      throw ReadError{path, 0, std::string("cannot read: ") + std::strerror(errno)};
+      throw ReadError{path, 0, "cannot read: " + platform::error_text(errno)};
     }
     if (count == 0)
       break;

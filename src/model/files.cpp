@@ -1,9 +1,5 @@
 #include "model/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -26,34 +22,11 @@ constexpr char kEndOfFileByte = 26;
   throw Failure(failure_from_errno(error, access), path);
 }
 
-int open_file(const char* path, int flags, FileCall call) {
-  return fault_strikes(call) ? -1 : ::open(path, flags, 0666);
-}
-
 /// The names of the files open for writing, where a signal handler can reach them: a pass has
 /// one open, pass 9 two. Each points into the OutputFile that owns the name.
 constexpr int kWriteSlots = 8;
 std::atomic<const char*> files_being_written[kWriteSlots];
 static_assert(std::atomic<const char*>::is_always_lock_free);
-
-/// Holds the interrupt signals off while a file and its entry among the files being written
-/// come and go together, so a handler never finds one without the other.
-class SignalsHeldOff {
- public:
-  SignalsHeldOff() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : kInterruptSignals)
-      sigaddset(&held, signal);
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeldOff() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeldOff(const SignalsHeldOff&) = delete;
-  SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 /// The slot now holding `path`, or -1 when all are taken (only a test opens that many files).
 int enter_file_being_written(const char* path) {
@@ -98,11 +71,13 @@ const char* find_line_end(const char* start, const char* end) {
 void remove_files_being_written() noexcept {
   for (std::atomic<const char*>& slot : files_being_written) {
     if (const char* path = slot.load(); path != nullptr)
-      ::unlink(path);
+      platform::remove_file(path);
   }
 }
 
 int failure_from_errno(int error, FileAccess access) {
+  if (error == platform::kQuotaExceeded)
+    return kDiskFull;
   switch (error) {
     case ENOENT:
       // When writing, the file itself need not exist: what is missing is a directory of the path.
@@ -114,7 +89,6 @@ int failure_from_errno(int error, FileAccess access) {
     case EACCES:
       return access == FileAccess::read ? kPermissionDenied : kPathAccessError;
     case ENOSPC:
-    case EDQUOT:
       return kDiskFull;
     case EMFILE:
     case ENFILE:
@@ -128,38 +102,31 @@ int failure_from_errno(int error, FileAccess access) {
 
 InputFile::InputFile(const std::string& path) : path_(path) {
   buffer_.resize(kBufferSize);
-  // Without O_NONBLOCK a named pipe would hold the run until some writer came along; what is
-  // opened is looked at before a byte is read, and only a regular file is read.
-  fd_ = open_file(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, FileCall::open_read);
-  if (fd_ < 0)
+  platform::FileKind kind = platform::FileKind::other;
+  fd_ = fault_strikes(FileCall::open_read) ? platform::kNoFile
+                                           : platform::open_for_reading(path, kind);
+  if (fd_ == platform::kNoFile)
     fail(errno, FileAccess::read, path_);
-  struct stat status {};
-  int error = 0;
-  if (::fstat(fd_, &status) != 0)
-    error = errno;
-  else if (!S_ISREG(status.st_mode))
-    error = EISDIR;  // a path access error, as a folder in the file's place has always been
-  else if (const int flags = ::fcntl(fd_, F_GETFL);
-           flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0)
-    error = errno;
-  if (error != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    fail(error, FileAccess::read, path_);
+  if (kind != platform::FileKind::regular) {
+    platform::close_file(fd_);
+    fd_ = platform::kNoFile;
+    // A path access error, as a folder in the file's place has always been.
+    fail(EISDIR, FileAccess::read, path_);
   }
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0)
-    ::close(fd_);
+  if (fd_ != platform::kNoFile)
+    platform::close_file(fd_);
 }
 
 bool InputFile::fill() {
   if (eof_)
     return false;
   for (;;) {
-    const ssize_t count =
-        fault_strikes(FileCall::read) ? -1 : ::read(fd_, buffer_.data(), buffer_.size());
+    const long long count = fault_strikes(FileCall::read)
+                                ? -1
+                                : platform::read_file(fd_, buffer_.data(), buffer_.size());
     if (count > 0) {
       position_ = 0;
       length_ = static_cast<std::size_t>(count);
@@ -252,18 +219,17 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   // Everything that can throw comes first: once the file exists, only the destructor forgets it.
   buffer_.resize(kBufferSize);
   before_create_strikes(path_.c_str());
-  const SignalsHeldOff held_off;
+  const platform::InterruptsHeldOff held_off;
   // The clean-up deleted this name; whatever holds it now was put there since and is neither
   // followed nor overwritten.
-  fd_ = open_file(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  FileCall::open_write);
-  if (fd_ < 0)
+  fd_ = fault_strikes(FileCall::open_write) ? platform::kNoFile : platform::create_new_file(path_);
+  if (fd_ == platform::kNoFile)
     fail(errno, FileAccess::write, path_);
   slot_ = enter_file_being_written(path_.c_str());
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ < 0)
+  if (fd_ == platform::kNoFile)
     return;
   try {
     flush();
@@ -274,13 +240,13 @@ OutputFile::~OutputFile() {
 }
 
 int OutputFile::release() {
-  const SignalsHeldOff held_off;
+  const platform::InterruptsHeldOff held_off;
   if (slot_ >= 0)
     files_being_written[slot_].store(nullptr);
   slot_ = -1;
-  const int fd = fd_;
-  fd_ = -1;
-  return ::close(fd);
+  const platform::FileHandle fd = fd_;
+  fd_ = platform::kNoFile;
+  return platform::close_file(fd);
 }
 
 void OutputFile::write_long_line(std::string_view first, std::string_view second) {
@@ -303,8 +269,9 @@ void OutputFile::write_bytes(std::string_view bytes) {
 void OutputFile::flush() {
   std::size_t done = 0;
   while (done < used_) {
-    const ssize_t count =
-        fault_strikes(FileCall::write) ? -1 : ::write(fd_, buffer_.data() + done, used_ - done);
+    const long long count = fault_strikes(FileCall::write)
+                                ? -1
+                                : platform::write_file(fd_, buffer_.data() + done, used_ - done);
     if (count < 0) {
       if (errno == EINTR)
         continue;
@@ -318,7 +285,7 @@ void OutputFile::flush() {
 }
 
 void OutputFile::close() {
-  if (fd_ < 0)
+  if (fd_ == platform::kNoFile)
     return;
   flush();
   int result = release();
@@ -340,8 +307,8 @@ std::string read_text_line(InputFile& file) {
 }
 
 bool delete_file(const std::string& path) {
-  // unlink, not remove: an empty folder that happens to carry an output's name must not vanish.
-  if (!fault_strikes(FileCall::unlink) && ::unlink(path.c_str()) == 0)
+  // Never a folder: an empty folder that happens to carry an output's name must not vanish.
+  if (!fault_strikes(FileCall::unlink) && platform::remove_file(path.c_str()))
     return true;
   if (errno == ENOENT)
     return false;

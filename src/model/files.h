@@ -1,7 +1,5 @@
 #pragma once
 
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -11,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace rovan {
 
@@ -37,9 +37,6 @@ struct UninitialisedAllocator : std::allocator<T> {
   }
 };
 using FileBuffer = std::vector<char, UninitialisedAllocator<char>>;
-
-/// The signals on which a run removes the files it has open for writing before it ends.
-inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 /// Removes every file that is open for writing at this moment and nothing else. Safe to call
 /// from a signal handler: it neither allocates nor takes a lock.
@@ -72,7 +69,7 @@ class InputFile {
   bool fill();
 
   std::string path_;
-  int fd_ = -1;
+  platform::FileHandle fd_ = platform::kNoFile;
   FileBuffer buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
@@ -136,7 +133,7 @@ class OutputFile {
 
   std::string path_;
   int slot_ = -1;
-  int fd_ = -1;
+  platform::FileHandle fd_ = platform::kNoFile;
   FileBuffer buffer_;
   std::size_t used_ = 0;
 };

@@ -1,12 +1,12 @@
 #include "sim/stimulus.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace rovan::sim {
 
@@ -184,12 +184,13 @@ Stimulus parse_stimulus(std::istream& in, const std::string& name) {
 }
 
 Stimulus read_stimulus(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+  if (platform::is_folder(path))
     throw InputError{path, 0, "is a folder, not an input file"};
-  std::ifstream in(path, std::ios::binary);
+  // The name is UTF-8 on every system; a path built from it says so to the stream.
+  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                   std::ios::binary);
   if (!in)
-    throw InputError{path, 0, std::string("cannot be opened: ") + std::strerror(errno)};
+    throw InputError{path, 0, "cannot be opened: " + platform::error_text(errno)};
   return parse_stimulus(in, path);
 }
 

@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "image/labels.h"
 #include "model/version.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -64,7 +65,11 @@ struct Options {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argument_count, char** argument_values) {
+  rovan::platform::prepare_process(nullptr);
+  rovan::platform::Arguments arguments(argument_count, argument_values);
+  const int argc = arguments.count();
+  char** const argv = arguments.values();
   enum { kVersionOption = 256 };
   const option long_options[] = {
       {"labels", required_argument, nullptr, 'l'},
@@ -142,9 +147,10 @@ int main(int argc, char** argv) {
   if (output_given) {
     std::FILE* file = std::fopen(options.output.c_str(), "wb");
     if (file == nullptr || !write_all(file, disassembly.source))
-      return file_error(options.output + ": error: cannot write: " + std::strerror(errno));
+      return file_error(options.output +
+                        ": error: cannot write: " + rovan::platform::error_text(errno));
   } else if (!write_all(stdout, disassembly.source)) {
-    return usage_error(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return usage_error("cannot write to standard output: " + rovan::platform::error_text(errno));
   }
   return disassembly.refused.empty() ? kSame : kRefusedWords;
 }

@@ -16,6 +16,7 @@
 #include "image/image.h"
 #include "image/labels.h"
 #include "model/version.h"
+#include "platform/platform.h"
 #include "sim/machine.h"
 #include "sim/report.h"
 #include "sim/stimulus.h"
@@ -242,7 +243,7 @@ int simulate(const Options& options) {
     vcd_file.open(options.vcd, std::ios::binary | std::ios::trunc);
     if (!vcd_file) {
       std::fprintf(stderr, "%s: error: cannot be written: %s\n", options.vcd.c_str(),
-                   std::strerror(errno));
+                   rovan::platform::error_text(errno).c_str());
       return kFailure;
     }
     vcd = std::make_unique<sim::VcdWriter>(vcd_file, "rovan-sim " + std::string(kVersion));
@@ -283,7 +284,11 @@ int simulate(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argument_count, char** argument_values) {
+  rovan::platform::prepare_process(nullptr);
+  rovan::platform::Arguments arguments(argument_count, argument_values);
+  const int argc = arguments.count();
+  char** const argv = arguments.values();
   Options options;
   if (const std::optional<int> status = parse_options(argc, argv, options))
     return *status;

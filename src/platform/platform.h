@@ -1,0 +1,132 @@
+#pragma once
+
+// The operating system as the tools see it: POSIX in posix.cpp, Win32 in win32.cpp, one of them
+// built. Every failure leaves its reason in `errno` as the C library's <cerrno> names it, with the
+// meaning Linux gives it; the Windows side translates its own errors into these in one table, so
+// that the layers above decide every failure number and message once, for both systems.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rovan::platform {
+
+/// An open file: a descriptor on POSIX, a handle on Windows.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+/// The error of an exhausted disk quota, which the layers above count as a full disk (Windows
+/// says so with a full disk's own error).
+extern const int kQuotaExceeded;
+
+/// What a name opened for reading turned out to be. Only a regular file ends and reads the same
+/// each time; a folder, a device (`/dev/zero`, `NUL`, `CON`), a pipe or a socket is refused.
+enum class FileKind { regular, folder, other };
+
+/// Opens an existing file for reading without waiting on it (a named pipe with no writer would
+/// hold the run). Gives kNoFile when it cannot; otherwise the handle, which the caller closes,
+/// and what it is in `kind`.
+FileHandle open_for_reading(const std::string& path, FileKind& kind);
+
+/// Creates a new regular file for writing. Whatever already holds the name (a file, a link, a
+/// folder, a device) is EEXIST and is neither followed nor written through. The file can be
+/// removed while it is open, which the interrupt clean-up relies on.
+FileHandle create_new_file(const std::string& path);
+
+/// Reads up to `size` bytes: the count, 0 at the end, -1 when refused.
+long long read_file(FileHandle file, char* bytes, std::size_t size);
+/// Writes up to `size` bytes: the count written, -1 when refused.
+long long write_file(FileHandle file, const char* bytes, std::size_t size);
+/// 0, or -1 when what was written could not be stored.
+int close_file(FileHandle file);
+
+/// Removes a file, or a link without following it; never a folder. False when refused. Safe in
+/// a signal handler on POSIX: it neither allocates nor takes a lock.
+bool remove_file(const char* path);
+
+/// True when `path` names a folder.
+bool is_folder(const std::string& path);
+
+/// The text of an error as Linux words it ("No such file or directory"), on both systems.
+std::string error_text(int error);
+
+/// The command line as UTF-8 words. On Windows it is read as UTF-16 and every `\` becomes `/`,
+/// so names reach files, the console and diagnostics as they do on Linux. `values()` gives an
+/// argv that lives as long as the object, for option parsers.
+class Arguments {
+ public:
+  Arguments(int argc, char** argv);
+  int count() const { return static_cast<int>(pointers_.size()) - 1; }
+  char** values() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
+/// Sets up the process around a run: standard output and error take bytes as they are (no line
+/// end translation); a closed standard descriptor is held by a stand-in that refuses writes, so
+/// no file takes its place; and when the user interrupts the run (SIGINT, SIGTERM, SIGHUP;
+/// Ctrl-C, Ctrl-Break, closing the console) `clean_up` runs before the process ends as the
+/// interruption would have ended it. An interruption the process was started to ignore stays
+/// ignored.
+void prepare_process(void (*clean_up)() noexcept);
+
+/// What an interruption does, here and now: `clean_up`, then the end of the process. For the
+/// tests, since a CI machine has no console to press Ctrl-C in.
+[[noreturn]] void interrupt_now();
+
+/// Holds interruptions off while it lives, so that `clean_up` never sees a file half-entered.
+class InterruptsHeldOff {
+ public:
+  InterruptsHeldOff();
+  ~InterruptsHeldOff();
+  InterruptsHeldOff(const InterruptsHeldOff&) = delete;
+  InterruptsHeldOff& operator=(const InterruptsHeldOff&) = delete;
+};
+
+/// True when standard output is a terminal that takes escape sequences (on Windows, a console
+/// whose virtual-terminal mode could be turned on).
+bool standard_output_takes_escapes();
+/// Writes to standard output: the count written, -1 when refused (a full disk, a closed pipe).
+long long write_standard_output(const char* bytes, std::size_t size);
+/// Writes to standard error, ignoring a refusal: there is nowhere left to report it.
+void write_standard_error(std::string_view text);
+
+/// A folder held open so that runs in it can take turns. A folder that cannot be opened is not
+/// `is_open()` and is not locked.
+class Folder {
+ public:
+  explicit Folder(const std::string& path);
+  ~Folder();
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  bool is_open() const { return handle_ != kNoFile; }
+  /// The same folder, whatever names reached it ("." and "./prog" among them).
+  bool same_as(const Folder& other) const {
+    return volume_ == other.volume_ && index_ == other.index_;
+  }
+  /// One order of all folders, in which every run takes its locks.
+  bool comes_before(const Folder& other) const {
+    return volume_ != other.volume_ ? volume_ < other.volume_ : index_ < other.index_;
+  }
+  /// Takes the folder's lock: true at once, false when another run holds it. A folder whose
+  /// file system has no such locks counts as taken.
+  bool try_lock();
+  /// Waits for the lock.
+  void lock();
+  /// Gives up the lock and the folder.
+  void close();
+
+ private:
+  FileHandle handle_ = kNoFile;
+  FileHandle lock_ = kNoFile;
+  std::uint64_t volume_ = 0;
+  std::uint64_t index_ = 0;
+};
+
+}  // namespace rovan::platform

@@ -1,0 +1,411 @@
+// windows.h first: the other Windows headers build on it.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace rovan::platform {
+namespace {
+
+/// Each Windows error as the Linux error it stands for, so that a run on Windows ends with the
+/// failure number and the message a run on Linux gives for the same situation. Errors not here
+/// are EIO, which every layer above treats as a failure of the file at hand.
+struct ErrorPair {
+  DWORD windows;
+  int linux_error;
+};
+constexpr ErrorPair kErrors[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},  // or ENOTDIR: see error_of
+    {ERROR_INVALID_DRIVE, ENOENT},
+    {ERROR_BAD_NETPATH, ENOENT},
+    {ERROR_BAD_NET_NAME, ENOENT},
+    {ERROR_BAD_PATHNAME, ENOENT},
+    {ERROR_INVALID_NAME, ENOENT},  // `a?b`, `a:b`: Linux would find no file of that name either
+    {ERROR_DIRECTORY, ENOTDIR},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_SHARING_VIOLATION, EBUSY},  // another program holds the file
+    {ERROR_LOCK_VIOLATION, EBUSY},
+    {ERROR_WRITE_PROTECT, EROFS},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_DISK_FULL, ENOSPC},
+    {1295, ENOSPC},  // ERROR_DISK_QUOTA_EXCEEDED, which these headers lack
+    {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+    {ERROR_OUTOFMEMORY, ENOMEM},
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_BROKEN_PIPE, EPIPE},
+    {ERROR_NO_DATA, EPIPE},  // the reading end of the pipe is closed
+    {ERROR_INVALID_HANDLE, EBADF},
+    {ERROR_DIR_NOT_EMPTY, ENOTEMPTY},
+    {ERROR_CANT_RESOLVE_FILENAME, ELOOP},
+    {ERROR_INVALID_PARAMETER, EINVAL},
+};
+
+/// The texts glibc gives the errors above, so messages read the same on both systems.
+struct ErrorText {
+  int error;
+  const char* text;
+};
+constexpr ErrorText kTexts[] = {
+    {ENOENT, "No such file or directory"},
+    {ENOTDIR, "Not a directory"},
+    {EISDIR, "Is a directory"},
+    {ENAMETOOLONG, "File name too long"},
+    {EACCES, "Permission denied"},
+    {EPERM, "Operation not permitted"},
+    {EBUSY, "Device or resource busy"},
+    {EROFS, "Read-only file system"},
+    {ENOSPC, "No space left on device"},
+    {EMFILE, "Too many open files"},
+    {ENFILE, "Too many open files in system"},
+    {ENOMEM, "Cannot allocate memory"},
+    {EEXIST, "File exists"},
+    {EPIPE, "Broken pipe"},
+    {EBADF, "Bad file descriptor"},
+    {ENOTEMPTY, "Directory not empty"},
+    {ELOOP, "Too many levels of symbolic links"},
+    {EINVAL, "Invalid argument"},
+    {EIO, "Input/output error"},
+};
+
+std::wstring widened(const std::string& text) {
+  if (text.empty())
+    return {};
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string narrowed(const wchar_t* wide) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1)
+    return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+  text.pop_back();  // the terminating zero
+  return text;
+}
+
+/// True when some folder part of `path` names something that is not a folder: Linux then says
+/// ENOTDIR where Windows only says the path was not found.
+bool runs_through_a_file(const std::wstring& path) {
+  for (std::size_t end = path.find_last_of(L"/\\"); end != std::wstring::npos && end > 0;
+       end = path.find_last_of(L"/\\", end - 1)) {
+    const DWORD attributes = ::GetFileAttributesW(path.substr(0, end).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+  return false;
+}
+
+/// Sets errno to the Linux counterpart of the thread's last Windows error.
+void set_errno(const std::wstring* path = nullptr) {
+  const DWORD error = ::GetLastError();
+  int result = EIO;
+  for (const ErrorPair& pair : kErrors) {
+    if (pair.windows == error) {
+      result = pair.linux_error;
+      break;
+    }
+  }
+  if (error == ERROR_PATH_NOT_FOUND && path != nullptr && runs_through_a_file(*path))
+    result = ENOTDIR;
+  errno = result;
+}
+
+HANDLE native(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+FileHandle ours(HANDLE handle) {
+  return reinterpret_cast<FileHandle>(handle);
+}
+
+/// A pointer, a fixed size: a write or read larger than DWORD holds is done in parts.
+DWORD part(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+}
+
+void (*interrupt_clean_up)() noexcept = nullptr;
+
+/// Held while a file and its entry among the files being written come and go together; the
+/// console handler, a thread of its own, takes it before it cleans up and never gives it back.
+SRWLOCK holding = SRWLOCK_INIT;
+int holding_depth = 0;
+
+/// Exit status of a process that Ctrl-C ended, as Windows gives it without a handler.
+constexpr UINT kInterruptedStatus = 0xC000013A;
+
+[[noreturn]] void end_on_interrupt() {
+  ::AcquireSRWLockExclusive(&holding);
+  if (interrupt_clean_up != nullptr)
+    interrupt_clean_up();
+  // Files removed while open are gone once the process has closed them, which ending does.
+  ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
+  ::ExitProcess(kInterruptedStatus);
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      end_on_interrupt();
+    default:
+      return FALSE;
+  }
+}
+
+std::wstring mutex_name(std::uint64_t volume, std::uint64_t index) {
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0], L"rovan-folder-%016llx-%016llx",
+                static_cast<unsigned long long>(volume), static_cast<unsigned long long>(index));
+  return name;
+}
+
+}  // namespace
+
+const int kQuotaExceeded = ENOSPC;
+
+FileHandle open_for_reading(const std::string& path, FileKind& kind) {
+  const std::wstring wide = widened(path);
+  // Backup semantics let a folder be opened, so it is refused as a folder, not as access denied.
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    set_errno(&wide);
+    return kNoFile;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileType(file) != FILE_TYPE_DISK)
+    kind = FileKind::other;
+  else if (!::GetFileInformationByHandle(file, &information))
+    kind = FileKind::other;
+  else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    kind = FileKind::folder;
+  else
+    kind = FileKind::regular;
+  return ours(file);
+}
+
+FileHandle create_new_file(const std::string& path) {
+  const std::wstring wide = widened(path);
+  // CREATE_NEW fails on anything at the name, a link included, without following it.
+  const HANDLE file =
+      ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    set_errno(&wide);
+    return kNoFile;
+  }
+  // A device name (`NUL`, `CON`, `prn.vhd` on older systems) opens the device: never a file
+  // of the run.
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    errno = EEXIST;
+    return kNoFile;
+  }
+  return ours(file);
+}
+
+long long read_file(FileHandle file, char* bytes, std::size_t size) {
+  DWORD count = 0;
+  if (::ReadFile(native(file), bytes, part(size), &count, nullptr))
+    return count;
+  if (::GetLastError() == ERROR_BROKEN_PIPE)
+    return 0;
+  set_errno();
+  return -1;
+}
+
+long long write_file(FileHandle file, const char* bytes, std::size_t size) {
+  DWORD count = 0;
+  if (::WriteFile(native(file), bytes, part(size), &count, nullptr))
+    return count;
+  set_errno();
+  return -1;
+}
+
+int close_file(FileHandle file) {
+  if (::CloseHandle(native(file)))
+    return 0;
+  set_errno();
+  return -1;
+}
+
+bool remove_file(const char* path) {
+  const std::wstring wide = widened(path);
+  if (::DeleteFileW(wide.c_str()))
+    return true;
+  set_errno(&wide);
+  return false;
+}
+
+bool is_folder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(widened(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string error_text(int error) {
+  for (const ErrorText& entry : kTexts) {
+    if (entry.error == error)
+      return entry.text;
+  }
+  return "Unknown error " + std::to_string(error);
+}
+
+Arguments::Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    words_.assign(argv, argv + argc);
+  } else {
+    for (int i = 0; i < count; ++i)
+      words_.push_back(narrowed(wide[i]));
+    ::LocalFree(wide);
+  }
+  for (std::string& word : words_) {
+    for (char& c : word) {
+      if (c == '\\')
+        c = '/';
+    }
+    pointers_.push_back(word.data());
+  }
+  pointers_.push_back(nullptr);
+}
+
+void prepare_process(void (*clean_up)() noexcept) {
+  // The C library's streams would turn every line feed into CR LF.
+  ::_setmode(_fileno(stdout), _O_BINARY);
+  ::_setmode(_fileno(stderr), _O_BINARY);
+  if (clean_up == nullptr)
+    return;
+  interrupt_clean_up = clean_up;
+  ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void interrupt_now() {
+  end_on_interrupt();
+}
+
+InterruptsHeldOff::InterruptsHeldOff() {
+  if (holding_depth++ == 0)
+    ::AcquireSRWLockExclusive(&holding);
+}
+
+InterruptsHeldOff::~InterruptsHeldOff() {
+  if (--holding_depth == 0)
+    ::ReleaseSRWLockExclusive(&holding);
+}
+
+bool standard_output_takes_escapes() {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE || !::GetConsoleMode(output, &mode))
+    return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         ::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+long long write_standard_output(const char* bytes, std::size_t size) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  return write_file(ours(output), bytes, size);
+}
+
+void write_standard_error(std::string_view text) {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD count = 0;
+  if (error != nullptr && error != INVALID_HANDLE_VALUE)
+    ::WriteFile(error, text.data(), part(text.size()), &count, nullptr);
+}
+
+// Windows locks byte ranges of files, not folders, and a lock file would be one more file in the
+// user's folder. A named mutex lives in the kernel, is given up when its process ends however it
+// ends (an abandoned mutex passes to the next waiter), and Wine keeps it in its server for every
+// process of the prefix. Its name is the folder's identity, the volume serial number and the file
+// index, so every name of the folder ("." or "work/..") meets the same mutex.
+Folder::Folder(const std::string& path) {
+  const HANDLE folder = ::CreateFileW(widened(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE)
+    return;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(folder, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    ::CloseHandle(folder);
+    return;
+  }
+  handle_ = ours(folder);
+  volume_ = information.dwVolumeSerialNumber;
+  index_ = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+}
+
+Folder::~Folder() {
+  close();
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoFile)),
+      lock_(std::exchange(other.lock_, kNoFile)),
+      volume_(other.volume_),
+      index_(other.index_) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kNoFile);
+    lock_ = std::exchange(other.lock_, kNoFile);
+    volume_ = other.volume_;
+    index_ = other.index_;
+  }
+  return *this;
+}
+
+bool Folder::try_lock() {
+  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutex_name(volume_, index_).c_str());
+  if (mutex == nullptr)
+    return true;  // no mutex to be had: the folder goes unlocked rather than stopping the run
+  lock_ = ours(mutex);
+  const DWORD result = ::WaitForSingleObject(mutex, 0);
+  return result != WAIT_TIMEOUT;
+}
+
+void Folder::lock() {
+  if (lock_ != kNoFile)
+    ::WaitForSingleObject(native(lock_), INFINITE);
+}
+
+void Folder::close() {
+  if (lock_ != kNoFile) {
+    ::ReleaseMutex(native(lock_));
+    ::CloseHandle(native(lock_));
+  }
+  if (handle_ != kNoFile)
+    ::CloseHandle(native(handle_));
+  lock_ = kNoFile;
+  handle_ = kNoFile;
+}
+
+}  // namespace rovan::platform
