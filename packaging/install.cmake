@@ -5,6 +5,45 @@ include(GNUInstallDirs)
 # new tool joins by its target name here and a page of the same name.
 set(ROVAN_PROGRAMS rovan rovan-dis rovan-sim)
 
+# The example programs and both templates, without what a run in examples/ leaves behind.
+function(rovan_install_examples destination)
+  install(DIRECTORY examples/ DESTINATION ${destination}
+    PATTERN "pass[0-9].dat" EXCLUDE
+    PATTERN "constant.txt" EXCLUDE
+    PATTERN "labels.txt" EXCLUDE
+    REGEX "/[^/]+\\.(log|fmt|hex|dec|coe|vhd|out)$" EXCLUDE)
+  install(FILES examples/ROM_form.coe examples/ROM_form.vhd DESTINATION ${destination})
+endfunction()
+
+if(WIN32)
+  # The download for Windows, `cpack -G ZIP`: one folder holding the programs, the README and
+  # the licence, the manual pages as HTML, and the examples with both templates and check.cmd,
+  # which does what `make check` does without make.
+  install(TARGETS ${ROVAN_PROGRAMS} RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  find_program(ROVAN_MANDOC mandoc REQUIRED)
+  set(ROVAN_HTML_PAGES "")
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/manual)
+  foreach(program IN LISTS ROVAN_PROGRAMS)
+    set(page ${CMAKE_CURRENT_BINARY_DIR}/manual/${program}.html)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${ROVAN_MANDOC} -T html ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 > ${page}
+      DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 VERBATIM)
+    list(APPEND ROVAN_HTML_PAGES ${page})
+  endforeach()
+  add_custom_target(rovan_html_pages ALL DEPENDS ${ROVAN_HTML_PAGES})
+  install(FILES ${ROVAN_HTML_PAGES} DESTINATION manual)
+  rovan_install_examples(examples)
+  install(FILES packaging/windows/check.cmd DESTINATION examples)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME rovan)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_FILE_NAME rovan-${PROJECT_VERSION}-win64)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 install(TARGETS ${ROVAN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Pages and the changelog are installed compressed, as Debian wants them; `man` reads both forms.
@@ -36,13 +75,7 @@ if(ROVAN_LINKED_STATICALLY)
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
 endif()
 
-# The example programs and both templates, without what a run in examples/ leaves behind.
-install(DIRECTORY examples/ DESTINATION ${ROVAN_DOC_DIR}/examples
-  PATTERN "pass[0-9].dat" EXCLUDE
-  PATTERN "constant.txt" EXCLUDE
-  PATTERN "labels.txt" EXCLUDE
-  REGEX "/[^/]+\\.(log|fmt|hex|dec|coe|vhd|out)$" EXCLUDE)
-install(FILES examples/ROM_form.coe examples/ROM_form.vhd DESTINATION ${ROVAN_DOC_DIR}/examples)
+rovan_install_examples(${ROVAN_DOC_DIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rovan)

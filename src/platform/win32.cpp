@@ -112,6 +112,19 @@ bool runs_through_a_file(const std::wstring& path) {
   return false;
 }
 
+/// True when a part of `path` is longer than the 255 characters a file system allows a name.
+bool has_too_long_a_name(const std::wstring& path) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find_first_of(L"/\\", start);
+    if ((end == std::wstring::npos ? path.size() : end) - start > 255)
+      return true;
+    if (end == std::wstring::npos)
+      return false;
+    start = end + 1;
+  }
+}
+
 /// Sets errno to the Linux counterpart of the thread's last Windows error.
 void set_errno(const std::wstring* path = nullptr) {
   const DWORD error = ::GetLastError();
@@ -122,8 +135,13 @@ void set_errno(const std::wstring* path = nullptr) {
       break;
     }
   }
-  if (error == ERROR_PATH_NOT_FOUND && path != nullptr && runs_through_a_file(*path))
-    result = ENOTDIR;
+  // Windows names these after what it looked for; Linux after the first reason it met.
+  if (path != nullptr && (result == ENOENT || error == ERROR_FILENAME_EXCED_RANGE)) {
+    if (has_too_long_a_name(*path))
+      result = ENAMETOOLONG;
+    else if (error == ERROR_PATH_NOT_FOUND && runs_through_a_file(*path))
+      result = ENOTDIR;
+  }
   errno = result;
 }
 

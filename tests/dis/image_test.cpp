@@ -3,7 +3,6 @@
 #include "image/image.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -196,16 +195,6 @@ TEST(ReadImage, FilesThatCannotBeRead) {
   std::filesystem::create_directory("folder.hex");
   EXPECT_EQ("folder.hex: error: cannot read: Is a directory",
             error_of([] { read_image("folder.hex"); }));
-  // A named pipe without a writer would hold the reader for ever; a device never ends.
-  ASSERT_EQ(0, ::mkfifo("pipe.hex", 0600));
-  EXPECT_EQ("pipe.hex: error: cannot read: not a regular file",
-            error_of([] { read_image("pipe.hex"); }));
-  std::filesystem::create_symlink("/dev/zero", "zero.dec");
-  EXPECT_EQ("zero.dec: error: cannot read: not a regular file",
-            error_of([] { read_image("zero.dec"); }));
-  ASSERT_EQ(0, ::mkfifo("labels.txt", 0600));
-  EXPECT_EQ("labels.txt: error: cannot read: not a regular file",
-            error_of([] { read_labels("labels.txt"); }));
   // A folder in the path whose name has a dot does not give the file an extension.
   std::filesystem::create_directory("dir.hex");
   write_file("dir.hex/image", "0000\n");

@@ -10,6 +10,7 @@
 //   unchecked  paths, one a line, that the run must write but whose bytes this case leaves to
 //              other cases (a report case need not restate every pass file)
 // Every other file of in/ must be left as it was, and the run must write nothing else.
+//   not_on_windows  why the case means nothing there; the Windows build leaves it out
 
 #include <gtest/gtest.h>
 
@@ -84,8 +85,12 @@ TEST_P(GoldenCase, MatchesByteForByte) {
   const int expected_status = std::stoi(optional_text(dir / "status", "0"));
 
   rovan::testing::ScratchDir scratch;
-  if (fs::exists(dir / "in"))
-    fs::copy(dir / "in", scratch.path(), fs::copy_options::recursive);
+  // Entry by entry into the scratch folder, never onto it: MinGW's library takes any two
+  // folders of one drive for the same folder and refuses.
+  if (fs::exists(dir / "in")) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir / "in"))
+      fs::copy(entry.path(), scratch.path() / entry.path().filename(), fs::copy_options::recursive);
+  }
 
   const auto transcript = rovan::testing::run_rovan(argument);
   EXPECT_EQ(read_file(dir / "console"), transcript.console);

@@ -34,6 +34,12 @@ for program in "${programs[@]}"; do
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "the page of $program is not in the package"
   [ "$("$root/usr/bin/$program" --version)" = "$program 1.10" ] || fail "$program --version"
 done
+# The licence travels with the package, in the Debian machine-readable form.
+copyright="$root/usr/share/doc/rovan/copyright"
+[ -f "$copyright" ] || fail "no copyright file in the package"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" ||
+  fail "the copyright file is not machine-readable"
+grep -q '^License: Expat$' "$copyright" || fail "the copyright file does not state the MIT licence"
 work="$scratch/work"
 mkdir "$work"
 cp "$root/usr/share/doc/rovan/examples"/* "$work/"

@@ -41,7 +41,9 @@ class InFolder {
   bool entered() const { return entered_; }
 
  private:
-  int previous_;
+  // The folder to go back to: held open on POSIX, by its name on Windows.
+  [[maybe_unused]] int previous_ = -1;
+  [[maybe_unused]] std::filesystem::path previous_path_;
   bool entered_ = false;
 };
 
