@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "configured_cases.h"
 #include "support/scratch.h"
@@ -31,10 +32,14 @@ namespace {
 
 const fs::path kCasesDir = ROVAN_CASES_DIR;
 
+/// The file that leaves a case out of this build ("not_on_windows" there), or none.
+constexpr std::string_view kLeftOutBy = ROVAN_CASE_LEFT_OUT_BY;
+
 std::vector<std::string> case_names() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(kCasesDir)) {
-    if (entry.is_directory())
+    if (entry.is_directory() &&
+        (kLeftOutBy.empty() || !fs::exists(entry.path() / std::string(kLeftOutBy))))
       names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
