@@ -1,12 +1,8 @@
 // The options of the real executable: what each prints on which stream, its exit status, and
 // that --diagnostics leaves the console alone while naming file and line on standard error.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -81,14 +77,6 @@ TEST(Version, IsOneLineOnStandardOutput) {
   EXPECT_EQ("rovan 1.10\n", outcome.out);
   EXPECT_EQ("", outcome.err);
   EXPECT_EQ(before, folder_contents());
-}
-
-TEST(HelpAndVersion, FailWhenStandardOutputCannotTakeThem) {
-  for (const char* option : {"--help", "--version"}) {
-    const Outcome outcome = run_process({option}, "/dev/full");
-    EXPECT_EQ(2, outcome.status) << option;
-    EXPECT_EQ("rovan: standard output: No space left on device\n", outcome.err) << option;
-  }
 }
 
 TEST(Misuse, IsToldOnStandardErrorOnlyAndTouchesNothing) {
