@@ -45,6 +45,10 @@ int close_file(FileHandle file);
 /// a signal handler on POSIX: it neither allocates nor takes a lock.
 bool remove_file(const char* path);
 
+/// Puts the file `from` in the place of `to`, replacing what is there, in one step. False when
+/// refused; on Windows that includes a `to` that another program holds open.
+bool replace_file(const std::string& from, const std::string& to);
+
 /// True when `path` names a folder.
 bool is_folder(const std::string& path);
 

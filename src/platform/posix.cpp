@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -97,6 +98,10 @@ int close_file(FileHandle file) {
 bool remove_file(const char* path) {
   // unlink, not remove: an empty folder that happens to carry a file's name must not vanish.
   return ::unlink(path) == 0;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool is_folder(const std::string& path) {

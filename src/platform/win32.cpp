@@ -276,6 +276,15 @@ bool remove_file(const char* path) {
   return false;
 }
 
+bool replace_file(const std::string& from, const std::string& to) {
+  const std::wstring target = widened(to);
+  if (::MoveFileExW(widened(from).c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  set_errno(&target);
+  return false;
+}
+
 bool is_folder(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(widened(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
