@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rovan::platform {
@@ -104,8 +105,21 @@ class Folder {
  public:
   explicit Folder(const std::string& path);
   ~Folder();
-  Folder(Folder&& other) noexcept;
-  Folder& operator=(Folder&& other) noexcept;
+  Folder(Folder&& other) noexcept
+      : handle_(std::exchange(other.handle_, kNoFile)),
+        lock_(std::exchange(other.lock_, kNoFile)),
+        volume_(other.volume_),
+        index_(other.index_) {}
+  Folder& operator=(Folder&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, kNoFile);
+      lock_ = std::exchange(other.lock_, kNoFile);
+      volume_ = other.volume_;
+      index_ = other.index_;
+    }
+    return *this;
+  }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 

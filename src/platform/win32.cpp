@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <utility>
 
 #include "platform/platform.h"
 
@@ -391,23 +391,6 @@ Folder::Folder(const std::string& path) {
 
 Folder::~Folder() {
   close();
-}
-
-Folder::Folder(Folder&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoFile)),
-      lock_(std::exchange(other.lock_, kNoFile)),
-      volume_(other.volume_),
-      index_(other.index_) {}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNoFile);
-    lock_ = std::exchange(other.lock_, kNoFile);
-    volume_ = other.volume_;
-    index_ = other.index_;
-  }
-  return *this;
 }
 
 bool Folder::try_lock() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/labels.h"
+#include "read_errors.h"
 #include "support/scratch.h"
 
 namespace rovan::image {
@@ -14,17 +15,6 @@ namespace {
 
 using rovan::testing::ScratchDir;
 using rovan::testing::write_file;
-
-/// The message of the ReadError that reading throws, or "" when it throws none.
-template <typename Read>
-std::string error_of(Read&& read) {
-  try {
-    read();
-  } catch (const ReadError& error) {
-    return error.message();
-  }
-  return "";
-}
 
 std::string repeated(std::string_view line, int count) {
   std::string text;

@@ -9,20 +9,11 @@
 
 #include "image/image.h"
 #include "image/labels.h"
+#include "read_errors.h"
 #include "support/scratch.h"
 
 namespace rovan::image {
 namespace {
-
-template <typename Read>
-std::string error_of(Read&& read) {
-  try {
-    read();
-  } catch (const ReadError& error) {
-    return error.message();
-  }
-  return "";
-}
 
 TEST(ReadImage, PipesAndDevicesAreRefused) {
   rovan::testing::ScratchDir scratch;
