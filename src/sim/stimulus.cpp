@@ -2,8 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/platform.h"
@@ -184,13 +183,30 @@ Stimulus parse_stimulus(std::istream& in, const std::string& name) {
 }
 
 Stimulus read_stimulus(const std::string& path) {
-  if (platform::is_folder(path))
-    throw InputError{path, 0, "is a folder, not an input file"};
-  // The name is UTF-8 on every system; a path built from it says so to the stream.
-  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                   std::ios::binary);
-  if (!in)
+  // Only a regular file is read: a named pipe would hold the run until a writer came, and a
+  // device (/dev/zero, NUL, CON) is no list of inputs.
+  platform::FileKind kind = platform::FileKind::other;
+  const platform::FileHandle file = platform::open_for_reading(path, kind);
+  if (file == platform::kNoFile)
     throw InputError{path, 0, "cannot be opened: " + platform::error_text(errno)};
+  const struct Closer {
+    platform::FileHandle file;
+    ~Closer() { platform::close_file(file); }
+  } closer{file};
+  if (kind == platform::FileKind::folder)
+    throw InputError{path, 0, "is a folder, not an input file"};
+  if (kind != platform::FileKind::regular)
+    throw InputError{path, 0, "is not a regular file, not an input file"};
+  std::string bytes;
+  char buffer[8192];
+  for (long long count; (count = platform::read_file(file, buffer, sizeof buffer)) != 0;) {
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count < 0)
+      throw InputError{path, 0, "cannot be read"};
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  std::istringstream in(bytes);
   return parse_stimulus(in, path);
 }
 

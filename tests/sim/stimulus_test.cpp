@@ -105,6 +105,14 @@ TEST(Stimulus, UnreadableFileHasNoLine) {
       EXPECT_EQ(0u, error.message().rfind(std::string(path) + ": error: ", 0)) << error.message();
     }
   }
+  // A device is no list of inputs: the null device of whichever system this is.
+  const std::string device = std::filesystem::exists("/dev/null") ? "/dev/null" : "NUL";
+  try {
+    read_stimulus(device);
+    ADD_FAILURE() << device;
+  } catch (const InputError& error) {
+    EXPECT_EQ(device + ": error: is not a regular file, not an input file", error.message());
+  }
   rovan::testing::write_file("prog.in", "in 01 02\r\ninterrupt 5\r\n");
   const Stimulus s = read_stimulus("prog.in");
   EXPECT_EQ((std::vector<std::uint8_t>{0x02}), s.inputs.at(0x01));
