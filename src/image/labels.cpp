@@ -5,6 +5,7 @@
 
 #include "image/image.h"
 #include "image/read_file.h"
+#include "isa/limits.h"
 
 namespace rovan::image {
 namespace {
@@ -97,9 +98,9 @@ std::vector<Label> read_labels(const std::string& path) {
     throw refuse(1, "no label follows the heading");
   std::vector<Label> labels;
   for (std::size_t i = 2; i < lines.size(); ++i) {
-    if (labels.size() == kMostLabels)
-      throw refuse(
-          i, "more than " + std::to_string(kMostLabels) + " labels, the most the assembler holds");
+    if (labels.size() == isa::kLabelCapacity)
+      throw refuse(i, "more than " + std::to_string(isa::kLabelCapacity) +
+                          " labels, the most the assembler holds");
     Label label;
     if (const std::string_view wrong = parse_row(lines[i], label); !wrong.empty())
       throw refuse(i, wrong);
