@@ -24,6 +24,7 @@ int run_assembler(std::string_view argument_text, std::ostream& console,
 void report_console_failure(std::ostream& console, int error);
 
 /// Forms the source name, the base name and the six output names from the argument text.
+/// Used by tests.
 void name_files(Run& run, std::string_view argument_text);
 
 }  // namespace rovan
