@@ -202,12 +202,15 @@ void check_by_mnemonic(Run& run, Record& r) {
   run.report_error({"ERROR - " + m + " is not a valid instruction."});
 }
 
+constexpr std::string_view kNoConstantsListing[] = {
+    "No constant labels were specified in the RVN file.",
+    "The assembler directive CONSTANT <label>,<value> can make programs much",
+    "easier to read and develop."};
+
 void write_constant_listing(const Run& run) {
   write_listing("constant.txt", run.constants.entries,
                 "Table of constant values and their specified constant labels.",
-                {"No constant labels were specified in the RVN file.",
-                 "The assembler directive CONSTANT <label>,<value> can make programs much",
-                 "easier to read and develop."});
+                kNoConstantsListing);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace rovan {
 
 void write_listing(const std::string& path, const std::vector<NamedValue>& entries,
-                   std::string_view heading, std::initializer_list<std::string_view> fallback) {
+                   std::string_view heading, std::span<const std::string_view> fallback) {
   OutputFile out(path);
   if (entries.empty()) {
     for (std::string_view line : fallback)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +12,6 @@ namespace rovan {
 /// Writes a heading, an empty line and one "value  name" line per entry; without entries, the
 /// fallback lines instead.
 void write_listing(const std::string& path, const std::vector<NamedValue>& entries,
-                   std::string_view heading, std::initializer_list<std::string_view> fallback);
+                   std::string_view heading, std::span<const std::string_view> fallback);
 
 }  // namespace rovan
