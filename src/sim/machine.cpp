@@ -221,8 +221,19 @@ constexpr bool dispatch_covers_the_instruction_set() {
 }
 static_assert(dispatch_covers_the_instruction_set());
 
+/// kind_of for every operation, `invalid` included, in its two operand forms.
+constexpr auto kKinds = [] {
+  std::array<Kind, 2 * (static_cast<std::size_t>(Operation::invalid) + 1)> kinds{};
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    kinds[i] = kind_of(static_cast<Operation>(i / 2), i % 2 == 1);
+  return kinds;
+}();
+
 Op op_of(const Instruction& in, std::uint8_t address) {
-  Op op{kind_of(in.operation, in.register_form), in.x, in.y, in.value, flag_mask(in.condition)};
+  const std::size_t operation = std::min(static_cast<std::size_t>(in.operation),
+                                         static_cast<std::size_t>(Operation::invalid));
+  Op op{kKinds[2 * operation + (in.register_form ? 1 : 0)], in.x, in.y, in.value,
+        flag_mask(in.condition)};
   if (op.kind == Kind::jump && in.condition == Condition::always && in.value == address)
     op.kind = Kind::jump_self;
   return op;
