@@ -208,7 +208,7 @@ constexpr std::string_view kNoConstantsListing[] = {
     "easier to read and develop."};
 
 void write_constant_listing(const Run& run) {
-  write_listing("constant.txt", run.constants.entries,
+  write_listing(run.files, "constant.txt", run.constants.entries,
                 "Table of constant values and their specified constant labels.",
                 kNoConstantsListing);
 }
@@ -218,8 +218,8 @@ void write_constant_listing(const Run& run) {
 void check_statements(Run& run) {
   run.print_heading("PASS 2 - Testing Instructions");
   {
-    InputFile in(pass_file_name(PassFile::pass1));
-    OutputFile out(pass_file_name(PassFile::pass2));
+    InputFile in(pass_file_name(PassFile::pass1), run.files);
+    OutputFile out(pass_file_name(PassFile::pass2), run.files);
     run.error_flag = false;
     run.constants.entries.clear();
     Record r;

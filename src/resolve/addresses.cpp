@@ -79,7 +79,8 @@ void enter_label(Run& run, const Record& r) {
 }
 
 void write_label_listing(const Run& run) {
-  write_listing("labels.txt", run.labels.entries, isa::kLabelListingHeading, isa::kNoLabelsListing);
+  write_listing(run.files, "labels.txt", run.labels.entries, isa::kLabelListingHeading,
+                isa::kNoLabelsListing);
 }
 
 }  // namespace
@@ -87,8 +88,8 @@ void write_label_listing(const Run& run) {
 void assign_addresses(Run& run) {
   run.print_heading("PASS 3 - Resolving addresses and line labels");
   {
-    InputFile in(pass_file_name(PassFile::pass2));
-    OutputFile out(pass_file_name(PassFile::pass3));
+    InputFile in(pass_file_name(PassFile::pass2), run.files);
+    OutputFile out(pass_file_name(PassFile::pass3), run.files);
     int counter = 0;
     run.labels.entries.clear();
     Record r;
