@@ -31,8 +31,9 @@ enum class FileKind { regular, folder, other };
 FileHandle open_for_reading(const std::string& path, FileKind& kind);
 
 /// Creates a new regular file for writing. Whatever already holds the name (a file, a link, a
-/// folder, a device) is EEXIST and is neither followed nor written through. The file can be
-/// removed while it is open, which the interrupt clean-up relies on.
+/// folder, a device) is refused (EEXIST, or EACCES for a folder on Windows) and is neither
+/// followed nor written through. The file can be removed while it is open, which the interrupt
+/// clean-up relies on.
 FileHandle create_new_file(const std::string& path);
 
 /// Reads up to `size` bytes: the count, 0 at the end, -1 when refused.
