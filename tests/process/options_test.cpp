@@ -241,24 +241,24 @@ TEST(Diagnostics, NameTheSourceLineOfAnErrorInEachCheckingPass) {
          write_file("prog.rvn",
                     "; head\r\n\r\n\n  \t\r; more\rLOAD s0, 01\n\r\nAB: LOD s1, 02\r\nRETURN\r\n");
        },
-       "prog.rvn:8: error: Inappropriate label: AB\n"
-       "prog.rvn:8: error: LOD is not a valid instruction.\n"},
+       "prog.rvn:8:1: error: Inappropriate label: AB\n"
+       "prog.rvn:8:5: error: LOD is not a valid instruction.\n"},
       {"pass 3", [] { write_file("prog.rvn", "a: LOAD s0, 01\n\r\r\n; x\n\r\ra: RETURN"); },
-       "prog.rvn:7: error: Duplicate label specified: a\n"},
+       "prog.rvn:7:1: error: Duplicate label specified: a\n"},
       {"pass 4",
        [] {
          write_file("prog.rvn",
                     "CONSTANT k, 10 ;c\r\n\r\n\r\n;\r\n  \r\nLOAD s0, k\nLOAD sG, 01\r\nRETURN");
        },
-       "prog.rvn:7: error: Invalid register name: sG\n"},
+       "prog.rvn:7:6: error: Invalid register name: sG\n"},
       {"a shared name check of pass 2", [] { write_file("prog.rvn", "; x\n\ra-b: RETURN\r\n"); },
-       "prog.rvn:3: error: Invalid label or name: a-b\n"},
+       "prog.rvn:3:1: error: Invalid label or name: a-b\n"},
       {"a shared address check of pass 3",
        [] { write_file("prog.rvn", "LOAD s0, 01\r\n\r\nADDRESS 1G\r\n"); },
-       "prog.rvn:3: error: Address is not valid: 1G\n"},
+       "prog.rvn:3:9: error: Address is not valid: 1G\n"},
       {"a byte 26 ends the source right after the faulty statement",
        [] { write_file("prog.rvn", "\n\r\nLOAD sG, 01\x1a\r\nLOD\r\n"); },
-       "prog.rvn:3: error: Invalid register name: sG\n"},
+       "prog.rvn:3:6: error: Invalid register name: sG\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, diagnostics_of({"PROG"}, c.lay_out)) << c.name;
@@ -266,7 +266,7 @@ TEST(Diagnostics, NameTheSourceLineOfAnErrorInEachCheckingPass) {
 
 TEST(Diagnostics, NameTheSourceAsTheRunFormedIt) {
   EXPECT_EQ(
-      "work/prog.rvn:2: error: LOD is not a valid instruction.\n",
+      "work/prog.rvn:2:1: error: LOD is not a valid instruction.\n",
       diagnostics_of({"  Work/Prog.RVN"}, [] { write_file("work/prog.rvn", "\r\nLOD\r\n"); }));
 }
 
