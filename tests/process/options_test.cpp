@@ -63,8 +63,9 @@ TEST(Help, GoesToStandardOutputAloneAndTouchesNothing) {
     EXPECT_EQ(0, outcome.status);
     EXPECT_EQ("", outcome.err);
     EXPECT_TRUE(outcome.out.starts_with("Usage: rovan NAME\n")) << outcome.out;
-    for (const char* part : {"--diagnostics NAME", "--version", "\n  --  ", "NAME.log", "NAME.dec",
-                             "ROM_form.vhd", "Exit status:", "\n  2  "})
+    for (const char* part :
+         {"--diagnostics NAME", "--quiet NAME", "FILE:LINE:COLUMN", "--version", "\n  --  ",
+          "NAME.log", "NAME.dec", "ROM_form.vhd", "Exit status:", "\n  2  "})
       EXPECT_NE(std::string::npos, outcome.out.find(part)) << part;
     EXPECT_EQ(std::string::npos, outcome.out.find("ROVAN  v"));
     EXPECT_EQ(std::string::npos, outcome.out.find('\x1b'));
@@ -109,6 +110,8 @@ TEST(Misuse, IsToldOnStandardErrorOnlyAndTouchesNothing) {
       {{"--help", "--version"}, "rovan: unexpected '--version' after '--help'\n"},
       {{"--version", "a", " b"}, "rovan: unexpected 'a  b' after '--version'\n"},
       {{"--version x"}, "rovan: unexpected 'x' after '--version'\n"},
+      {{"--quiet"}, "rovan: missing NAME after '--quiet'\n"},
+      {{"--quiet", "  "}, "rovan: missing NAME after '--quiet'\n"},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
@@ -324,6 +327,45 @@ TEST(Diagnostics, SayNothingOnASuccessfulRunOrTheUsage) {
   EXPECT_EQ(2, usage.status);
   EXPECT_NE(std::string::npos, usage.out.find("  Program usage....\n"));
   EXPECT_EQ("", usage.err);
+}
+
+TEST(Quiet, WritesNothingButTheDiagnosticsAndLeavesWhatAnOrdinaryRunLeaves) {
+  struct Case {
+    const char* name;
+    void (*lay_out)();
+    int status;
+    const char* diagnostics;
+  };
+  const Case cases[] = {
+      {"a good source",
+       [] {
+         write_templates();
+         write_file("prog.rvn", "start: JUMP start\r\n");
+       },
+       0, ""},
+      {"a source with errors", [] { write_file("prog.rvn", "; x\r\nLOAD sX, abc\r\n"); }, 1,
+       "prog.rvn:2:6: error: Invalid register name: sX\n"
+       "prog.rvn:2:10: error: Invalid second operand: abc\n"},
+      {"a missing template", [] { write_file("prog.rvn", "RETURN\r\n"); }, 2,
+       "ROM_form.coe: error: Could not locate file called 'ROM_form.coe'.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> ordinary;
+    {
+      ScratchDir scratch;
+      c.lay_out();
+      EXPECT_EQ(c.status, run_process({"prog"}).status);
+      ordinary = folder_contents();
+    }
+    ScratchDir scratch;
+    c.lay_out();
+    // Not a byte goes to standard output: one that refuses every write does not matter.
+    const Outcome quiet = run_process({"--quiet", "prog"}, "/dev/full");
+    EXPECT_EQ(c.status, quiet.status);
+    EXPECT_EQ(c.diagnostics, quiet.err);
+    EXPECT_EQ(ordinary, folder_contents());
+  }
 }
 
 }  // namespace
