@@ -482,12 +482,21 @@ TEST(Interrupt, RemovesTheFilesBeingWrittenAndNothingElse) {
   ASSERT_TRUE(WIFEXITED(alone.status) && WEXITSTATUS(alone.status) == 0);
   const std::map<std::string, std::string> whole = files_of_whole_run();
 
-  // Every signal that a run handles, whoever may send it.
-  const int signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
-                         SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU};
-  for (int signal : signals) {
+  // Every signal that a run handles, whoever may send it. One handler serves them all: the
+  // first three are sent at points through the whole run, the others where it is busiest.
+  struct Row {
+    int signal;
+    std::vector<int> tenths;
+  };
+  const std::vector<int> through = {1, 3, 5, 7, 9};
+  const std::vector<int> midway = {4, 6};
+  const Row rows[] = {{SIGINT, through}, {SIGTERM, through}, {SIGHUP, through},
+                      {SIGQUIT, midway}, {SIGUSR1, midway},  {SIGUSR2, midway},
+                      {SIGALRM, midway}, {SIGPIPE, midway},  {SIGVTALRM, midway},
+                      {SIGPROF, midway}, {SIGXFSZ, midway},  {SIGXCPU, midway}};
+  for (const auto& [signal, tenths] : rows) {
     int interrupted = 0;
-    for (int tenth = 1; tenth < 10; tenth += 2) {
+    for (int tenth : tenths) {
       SCOPED_TRACE(std::string(strsignal(signal)) + " at " + std::to_string(tenth) + "/10");
       for (const auto& [name, bytes] : whole)
         write_file(name, bytes);
