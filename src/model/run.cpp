@@ -38,7 +38,7 @@ std::string report_sentence(std::span<const std::string_view> lines, std::size_t
 void Run::tell_error_sink(Field field, std::span<const std::string_view> lines,
                           std::size_t sentence_lines) {
   const std::string text = report_sentence(lines, sentence_lines);
-  const SourcePlace place = locate_field(source_name, record_ordinal, field);
+  const SourcePlace place = locate_field(files, source_name, record_ordinal, field);
   error_sink->source_error(*this, {text, place.line, place.column, place.length});
 }
 

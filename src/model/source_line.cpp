@@ -1,7 +1,5 @@
 #include "model/source_line.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <exception>
 
@@ -95,14 +93,12 @@ SourceLine find_record_line(InputFile& source, std::size_t ordinal) {
   return {};
 }
 
-SourcePlace locate_field(const std::string& source_name, std::size_t ordinal, Field field) {
-  // Only a regular file reads the same twice; opening a pipe again could wait for ever.
-  struct stat status {};
-  if (::stat(source_name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-    return {};
+SourcePlace locate_field(FileLayer& files, const std::string& source_name, std::size_t ordinal,
+                         Field field) {
   SourceLine line;
   try {
-    InputFile source(source_name);
+    // Only a regular file reads the same twice, and the file layer opens nothing else.
+    InputFile source(source_name, files);
     line = find_record_line(source, ordinal);
   } catch (const std::exception&) {
     // The report on the console stands; this account of it just goes without its place.

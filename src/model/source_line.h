@@ -46,7 +46,7 @@ SourceLine find_record_line(InputFile& source, std::size_t ordinal);
 /// Where a report about a field of a record points: the line, and the field's column (1 plus
 /// the bytes before it) and length. A report about a field the statement leaves empty (a missing
 /// operand) points at the mnemonic that lacks it. Line 0 when the source cannot be read again
-/// as pass 1 read it; column 0 for the statement as a whole.
+/// from `files` as pass 1 read it; column 0 for the statement as a whole.
 struct SourcePlace {
   std::size_t line = 0;
   std::size_t column = 0;
@@ -55,6 +55,7 @@ struct SourcePlace {
   bool operator==(const SourcePlace&) const = default;
 };
 
-SourcePlace locate_field(const std::string& source_name, std::size_t ordinal, Field field);
+SourcePlace locate_field(FileLayer& files, const std::string& source_name, std::size_t ordinal,
+                         Field field);
 
 }  // namespace rovan

@@ -169,9 +169,9 @@ TEST(DiagnosticsLines, TellTheSinkTheFieldsPlaceAndLength) {
 TEST(DiagnosticsLines, GoWithoutTheLineWhenTheSourceCannotBeReadAgain) {
   // The source is gone by the time pass 4 reports: the report stands, with the file alone.
   ScratchDir scratch;
-  EXPECT_EQ((SourcePlace{0, 0, 0}), locate_field("gone.rvn", 1, Field::operand1));
+  EXPECT_EQ((SourcePlace{0, 0, 0}), locate_field(disk_files(), "gone.rvn", 1, Field::operand1));
   write_file("prog.rvn", "RETURN\r\n");
-  EXPECT_EQ((SourcePlace{0, 0, 0}), locate_field("prog.rvn", 2, Field::operand1));
+  EXPECT_EQ((SourcePlace{0, 0, 0}), locate_field(disk_files(), "prog.rvn", 2, Field::operand1));
 }
 
 }  // namespace
