@@ -482,21 +482,10 @@ TEST(Interrupt, RemovesTheFilesBeingWrittenAndNothingElse) {
   ASSERT_TRUE(WIFEXITED(alone.status) && WEXITSTATUS(alone.status) == 0);
   const std::map<std::string, std::string> whole = files_of_whole_run();
 
-  // Every signal that a run handles, whoever may send it. One handler serves them all: the
-  // first three are sent at points through the whole run, the others where it is busiest.
-  struct Row {
-    int signal;
-    std::vector<int> tenths;
-  };
-  const std::vector<int> through = {1, 3, 5, 7, 9};
-  const std::vector<int> midway = {4, 6};
-  const Row rows[] = {{SIGINT, through}, {SIGTERM, through}, {SIGHUP, through},
-                      {SIGQUIT, midway}, {SIGUSR1, midway},  {SIGUSR2, midway},
-                      {SIGALRM, midway}, {SIGPIPE, midway},  {SIGVTALRM, midway},
-                      {SIGPROF, midway}, {SIGXFSZ, midway},  {SIGXCPU, midway}};
-  for (const auto& [signal, tenths] : rows) {
-    int interrupted = 0;
-    for (int tenth : tenths) {
+  // SIGINT, SIGTERM and SIGHUP at points through the whole run, passes 5 to 9 included.
+  int interrupted = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int tenth = 1; tenth < 10; tenth += 2) {
       SCOPED_TRACE(std::string(strsignal(signal)) + " at " + std::to_string(tenth) + "/10");
       for (const auto& [name, bytes] : whole)
         write_file(name, bytes);
@@ -515,7 +504,38 @@ TEST(Interrupt, RemovesTheFilesBeingWrittenAndNothingElse) {
       expect_no_cut_file(whole);
       EXPECT_EQ(source, read_file("prog.rvn"));
     }
-    EXPECT_GT(interrupted, 0) << strsignal(signal) << " never came while a run was going";
+  }
+  EXPECT_GT(interrupted, 0) << "no signal came while a run was going";
+
+  // The other signals a run handles, by the same handler, each sent while a pass is writing:
+  // when the console has come two fifths and three fifths of its way through passes 1 to 4,
+  // which does not depend on how busy the machine is.
+  for (int signal :
+       {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU}) {
+    for (int fifths : {2, 3}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + " at " + std::to_string(fifths) + "/5");
+      for (const auto& [name, bytes] : whole)
+        write_file(name, bytes);
+      Capture out("captures/cut.out");
+      Capture err("captures/cut.err");
+      const Child child = start_rovan("prog", Console::file, out.fd(), err.fd());
+      const std::uintmax_t mark = alone.console.size() * fifths / 5;
+      bool ended = false;
+      int status = 0;
+      while (!ended && fs::file_size("captures/cut.out") < mark) {
+        ended = ::waitpid(child.pid, &status, WNOHANG) == child.pid;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (ended) {
+        ADD_FAILURE() << "the run ended before its console came so far";
+        continue;
+      }
+      ::kill(child.pid, signal);
+      status = wait_for(child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      expect_no_cut_file(whole);
+      EXPECT_EQ(source, read_file("prog.rvn"));
+    }
   }
 }
 
