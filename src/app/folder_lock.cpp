@@ -9,16 +9,23 @@ namespace rovan {
 namespace {
 
 constexpr std::string_view kWaiting = "rovan: waiting for another run in this folder\n";
+constexpr std::string_view kCannotLock = "rovan: cannot lock this folder: ";
 
-/// Takes the lock, waiting for it if need be.
+/// Takes the lock, waiting for it if need be; when it cannot be had at all, says so on standard
+/// error and the run goes on unlocked.
 void lock(platform::Folder& folder, bool& waited) {
-  if (folder.try_lock())
+  const platform::Folder::Lock lock = folder.try_lock();
+  if (lock == platform::Folder::Lock::taken)
     return;
-  if (!waited) {
-    platform::write_standard_error(kWaiting);
-    waited = true;
+  if (lock == platform::Folder::Lock::busy) {
+    if (!waited) {
+      platform::write_standard_error(kWaiting);
+      waited = true;
+    }
+    if (folder.lock())
+      return;
   }
-  folder.lock();
+  platform::write_standard_error(std::string(kCannotLock) + folder.why_not() + "\n");
 }
 
 }  // namespace
@@ -34,17 +41,18 @@ FolderLocks::FolderLocks(const std::string& output_folder)
     : held_{platform::Folder("."), platform::Folder(output_folder)} {
   platform::Folder& current = held_[0];
   platform::Folder& outputs = held_[1];
-  // A folder that cannot be opened goes unlocked, and whatever the run then does there fails,
-  // or not, as it always has. Folders are compared by identity, never by name: "./prog" names
-  // the current folder too, and a second lock on it would wait for the first for ever.
-  if (current.is_open() && outputs.is_open() && current.same_as(outputs))
+  // Where no folder is found (a missing output folder) there is nothing to lock, and the run
+  // fails there as it always has. Folders are compared by identity, never by name: "./prog"
+  // names the current folder too, and a second lock on it would wait for the first for ever.
+  if (current.found() && outputs.found() && current.same_as(outputs))
     outputs.close();
-  // One order for every run, so two runs never each hold the lock the other waits for.
-  if (outputs.is_open() && (!current.is_open() || outputs.comes_before(current)))
+  // One order for every run, so two runs never each hold the lock the other waits for; a
+  // stand-in takes the place of its folder in it.
+  if (outputs.found() && (!current.found() || outputs.comes_before(current)))
     std::swap(current, outputs);
   bool waited = false;
   for (platform::Folder& folder : held_) {
-    if (folder.is_open())
+    if (folder.found())
       lock(folder, waited);
   }
 }

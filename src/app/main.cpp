@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
       rovan::read_command(rovan::argument_text(arguments.count(), arguments.values()));
   // Clearing is for a person at a terminal watching a run; a script reading the output wants no
   // escape codes, and the help or an answer to a wrong option must stay on the screen.
-  if (rovan::runs_assembler(command) && rovan::platform::standard_output_takes_escapes())
+  if (rovan::shows_console(command) && rovan::platform::standard_output_takes_escapes())
     console << "\x1b[2J\x1b[H";
   return rovan::carry_out(command, console, std::cerr);
 }

@@ -13,7 +13,12 @@ constexpr std::size_t kConsoleBufferSize = 64 * 1024;
 }  // namespace
 
 void prepare_process() {
-  platform::prepare_process(remove_files_being_written);
+  platform::prepare_standard_streams();
+  remove_files_on_signals();
+}
+
+void remove_files_on_signals() {
+  platform::on_interrupt(remove_files_being_written);
 }
 
 StandardOutputBuffer::StandardOutputBuffer()

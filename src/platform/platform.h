@@ -71,13 +71,16 @@ class Arguments {
   std::vector<char*> pointers_;
 };
 
-/// Sets up the process around a run: standard output and error take bytes as they are (no line
-/// end translation); a closed standard descriptor is held by a stand-in that refuses writes, so
-/// no file takes its place; and when the user interrupts the run (SIGINT, SIGTERM, SIGHUP;
-/// Ctrl-C, Ctrl-Break, closing the console) `clean_up` runs before the process ends as the
-/// interruption would have ended it. An interruption the process was started to ignore stays
-/// ignored.
-void prepare_process(void (*clean_up)() noexcept);
+/// Sets up the standard streams of a tool: standard output and error take bytes as they are (no
+/// line end translation), and a closed standard descriptor is held by a stand-in that refuses
+/// writes, so no file takes its place.
+void prepare_standard_streams();
+
+/// When the run is interrupted, `clean_up` runs before the process ends as the interruption would
+/// have ended it. On POSIX that is every signal whose default action ends the process and that
+/// can be caught; on Windows Ctrl-C, Ctrl-Break, closing the console, logging off and shutting
+/// down. An interruption the process was started to ignore stays ignored.
+void on_interrupt(void (*clean_up)() noexcept);
 
 /// What an interruption does, here and now: `clean_up`, then the end of the process. For the
 /// tests, since a CI machine has no console to press Ctrl-C in.
@@ -100,31 +103,29 @@ long long write_standard_output(const char* bytes, std::size_t size);
 /// Writes to standard error, ignoring a refusal: there is nowhere left to report it.
 void write_standard_error(std::string_view text);
 
-/// A folder held open so that runs in it can take turns. A folder that cannot be opened is not
-/// `is_open()` and is not locked.
+/// A folder held so that runs in it can take turns. Where nothing is `found()` (a missing output
+/// folder) there is nothing to lock, and the run fails there, or not, as it always has.
 class Folder {
  public:
   explicit Folder(const std::string& path);
   ~Folder();
-  Folder(Folder&& other) noexcept
-      : handle_(std::exchange(other.handle_, kNoFile)),
-        lock_(std::exchange(other.lock_, kNoFile)),
-        volume_(other.volume_),
-        index_(other.index_) {}
+  Folder(Folder&& other) noexcept { *this = std::move(other); }
   Folder& operator=(Folder&& other) noexcept {
     if (this != &other) {
       close();
       handle_ = std::exchange(other.handle_, kNoFile);
       lock_ = std::exchange(other.lock_, kNoFile);
+      found_ = std::exchange(other.found_, false);
       volume_ = other.volume_;
       index_ = other.index_;
+      why_not_ = std::move(other.why_not_);
     }
     return *this;
   }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
-  bool is_open() const { return handle_ != kNoFile; }
+  bool found() const { return found_; }
   /// The same folder, whatever names reached it ("." and "./prog" among them).
   bool same_as(const Folder& other) const {
     return volume_ == other.volume_ && index_ == other.index_;
@@ -133,19 +134,24 @@ class Folder {
   bool comes_before(const Folder& other) const {
     return volume_ != other.volume_ ? volume_ < other.volume_ : index_ < other.index_;
   }
-  /// Takes the folder's lock: true at once, false when another run holds it. A folder whose
-  /// file system has no such locks counts as taken.
-  bool try_lock();
-  /// Waits for the lock.
-  void lock();
-  /// Gives up the lock and the folder.
+  enum class Lock { taken, busy, impossible };
+  /// Takes the folder's lock if it is free. On POSIX a folder that cannot be opened or locked
+  /// itself is locked through a stand-in, a file in /tmp named after it.
+  Lock try_lock();
+  /// Waits for the lock that try_lock found busy; false when it cannot be had after all.
+  bool lock();
+  /// Why the lock cannot be had, after `impossible` or a failed `lock`.
+  const std::string& why_not() const { return why_not_; }
+  /// Gives up the lock and the folder, which is then no longer `found()`.
   void close();
 
  private:
-  FileHandle handle_ = kNoFile;
-  FileHandle lock_ = kNoFile;
+  FileHandle handle_ = kNoFile;  ///< the folder, when it could be opened
+  FileHandle lock_ = kNoFile;    ///< what holds the lock: the folder, its stand-in, a mutex
+  bool found_ = false;
   std::uint64_t volume_ = 0;
   std::uint64_t index_ = 0;
+  std::string why_not_;
 };
 
 }  // namespace rovan::platform

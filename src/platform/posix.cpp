@@ -13,8 +13,12 @@
 namespace rovan::platform {
 namespace {
 
-/// The signals on which a run removes the files it has open for writing before it ends.
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+/// The signals on which a run removes the files it has open for writing before it ends: every
+/// signal whose default action ends the process and that can be caught, asked for (SIGINT,
+/// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2), set off by a timer (SIGALRM, SIGVTALRM, SIGPROF)
+/// or by a limit or a reader gone (SIGXFSZ, SIGXCPU, SIGPIPE). The one list for every tool.
+constexpr int kInterruptSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU, SIGPIPE};
 
 void (*interrupt_clean_up)() noexcept = nullptr;
 
@@ -118,11 +122,12 @@ Arguments::Arguments(int argc, char** argv) : words_(argv, argv + argc) {
   pointers_.push_back(nullptr);
 }
 
-void prepare_process(void (*clean_up)() noexcept) {
+void prepare_standard_streams() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
     hold_standard_descriptor(fd);
-  if (clean_up == nullptr)
-    return;
+}
+
+void on_interrupt(void (*clean_up)() noexcept) {
   interrupt_clean_up = clean_up;
   for (int signal : kInterruptSignals) {
     struct sigaction current {};
@@ -175,15 +180,18 @@ void write_standard_error(std::string_view text) {
 }
 
 Folder::Folder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return;
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    ::close(fd);
-    return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 && ::fstat(fd, &status) == 0) {
+    handle_ = fd;
+  } else {
+    if (fd >= 0)
+      ::close(fd);
+    // Write and search rights without read (mode 0333) let the run work there, but not open it.
+    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+      return;
   }
-  handle_ = fd;
+  found_ = true;
   volume_ = status.st_dev;
   index_ = status.st_ino;
 }
@@ -192,20 +200,88 @@ Folder::~Folder() {
   close();
 }
 
-bool Folder::try_lock() {
-  // flock on the folder itself: nothing is created, and the lock goes with the process.
-  return ::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+namespace {
+
+/// Opens the stand-in for a folder that cannot be locked itself: a file in /tmp named after the
+/// folder's device and inode. Always /tmp, whatever TMPDIR says, so that every run agrees on it.
+/// Never followed through a link, never written, never removed. Gives -1 with errno set, or
+/// with `not_regular` when something else than a plain file holds the name.
+int open_stand_in(std::uint64_t device, std::uint64_t inode, bool& not_regular) {
+  const std::string path =
+      "/tmp/rovan-" + std::to_string(device) + "-" + std::to_string(inode) + ".lock";
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  // Opened first without O_CREAT: where the system guards the files of others in a shared
+  // sticky folder, O_CREAT on another user's existing file is refused.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = ::open(path.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+      if (fd < 0 && errno == EEXIST)
+        continue;  // another run created it in between
+      // The creator's umask must not keep the runs of other users out.
+      if (fd >= 0)
+        ::fchmod(fd, 0666);
+    }
+    if (fd < 0)
+      return -1;
+    struct stat status {};
+    const bool known = ::fstat(fd, &status) == 0;
+    if (known && S_ISREG(status.st_mode))
+      return fd;
+    const int error = errno;
+    ::close(fd);
+    not_regular = known;
+    errno = error;
+    return -1;
+  }
+  return -1;
 }
 
-void Folder::lock() {
-  while (::flock(static_cast<int>(handle_), LOCK_EX) != 0 && errno == EINTR) {
+}  // namespace
+
+Folder::Lock Folder::try_lock() {
+  // flock on the folder itself: nothing is created, and the lock goes with the process.
+  if (handle_ != kNoFile) {
+    lock_ = handle_;
+    if (::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0)
+      return Lock::taken;
+    if (errno == EWOULDBLOCK)
+      return Lock::busy;
+    lock_ = kNoFile;
   }
+  // A file system without such locks, or a folder that cannot be opened: its stand-in.
+  bool not_regular = false;
+  const int stand_in = open_stand_in(volume_, index_, not_regular);
+  if (stand_in < 0) {
+    why_not_ = not_regular ? "its lock file in /tmp is not a regular file" : error_text(errno);
+    return Lock::impossible;
+  }
+  lock_ = stand_in;
+  if (::flock(stand_in, LOCK_EX | LOCK_NB) == 0)
+    return Lock::taken;
+  if (errno == EWOULDBLOCK)
+    return Lock::busy;
+  why_not_ = error_text(errno);
+  return Lock::impossible;
+}
+
+bool Folder::lock() {
+  int result = 0;
+  while ((result = ::flock(static_cast<int>(lock_), LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (result != 0)
+    why_not_ = error_text(errno);
+  return result == 0;
 }
 
 void Folder::close() {
+  if (lock_ != kNoFile && lock_ != handle_)
+    ::close(static_cast<int>(lock_));
   if (handle_ != kNoFile)
     ::close(static_cast<int>(handle_));
   handle_ = kNoFile;
+  lock_ = kNoFile;
+  found_ = false;
 }
 
 }  // namespace rovan::platform

@@ -318,12 +318,13 @@ Arguments::Arguments(int argc, char** argv) {
   pointers_.push_back(nullptr);
 }
 
-void prepare_process(void (*clean_up)() noexcept) {
+void prepare_standard_streams() {
   // The C library's streams would turn every line feed into CR LF.
   ::_setmode(_fileno(stdout), _O_BINARY);
   ::_setmode(_fileno(stderr), _O_BINARY);
-  if (clean_up == nullptr)
-    return;
+}
+
+void on_interrupt(void (*clean_up)() noexcept) {
   interrupt_clean_up = clean_up;
   ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
@@ -385,6 +386,7 @@ Folder::Folder(const std::string& path) {
     return;
   }
   handle_ = ours(folder);
+  found_ = true;
   volume_ = information.dwVolumeSerialNumber;
   index_ = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
 }
@@ -393,18 +395,24 @@ Folder::~Folder() {
   close();
 }
 
-bool Folder::try_lock() {
+Folder::Lock Folder::try_lock() {
   const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutex_name(volume_, index_).c_str());
-  if (mutex == nullptr)
-    return true;  // no mutex to be had: the folder goes unlocked rather than stopping the run
+  if (mutex == nullptr) {
+    set_errno();
+    why_not_ = error_text(errno);
+    return Lock::impossible;
+  }
   lock_ = ours(mutex);
-  const DWORD result = ::WaitForSingleObject(mutex, 0);
-  return result != WAIT_TIMEOUT;
+  return ::WaitForSingleObject(mutex, 0) == WAIT_TIMEOUT ? Lock::busy : Lock::taken;
 }
 
-void Folder::lock() {
-  if (lock_ != kNoFile)
-    ::WaitForSingleObject(native(lock_), INFINITE);
+bool Folder::lock() {
+  // An abandoned mutex, whose owner ended without giving it up, is taken all the same.
+  if (::WaitForSingleObject(native(lock_), INFINITE) != WAIT_FAILED)
+    return true;
+  set_errno();
+  why_not_ = error_text(errno);
+  return false;
 }
 
 void Folder::close() {
@@ -416,6 +424,7 @@ void Folder::close() {
     ::CloseHandle(native(handle_));
   lock_ = kNoFile;
   handle_ = kNoFile;
+  found_ = false;
 }
 
 }  // namespace rovan::platform

@@ -66,7 +66,7 @@ struct Options {
 }  // namespace
 
 int main(int argument_count, char** argument_values) {
-  rovan::platform::prepare_process(nullptr);
+  rovan::platform::prepare_standard_streams();
   rovan::platform::Arguments arguments(argument_count, argument_values);
   const int argc = arguments.count();
   char** const argv = arguments.values();

@@ -24,7 +24,7 @@ TEST(Interrupt, RemovesTheFilesBeingWrittenAndNoOther) {
   constexpr int kNotWritten = 3;
   EXPECT_EXIT(
       {
-        platform::prepare_process(remove_files_being_written);
+        platform::on_interrupt(remove_files_being_written);
         OutputFile finished(kFinished);
         finished.write_line("0000");
         finished.close();
