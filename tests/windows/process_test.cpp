@@ -117,7 +117,7 @@ TEST(CommandLine, IsReadAsUtf16AndBackslashesBecomeSlashes) {
   write_file(fs::path(u8"work/pr\u00f6g.rvn"), "LOD s0, 00\r\n");
   const ProcessOutcome outcome = run_program(ROVAN_EXE, {"--diagnostics", name});
   EXPECT_EQ(1, outcome.status) << outcome.out;
-  EXPECT_EQ("work/pr\xC3\xB6g.rvn:1: error: LOD is not a valid instruction.\n", outcome.err);
+  EXPECT_EQ("work/pr\xC3\xB6g.rvn:1:1: error: LOD is not a valid instruction.\n", outcome.err);
   write_file(fs::path(u8"work/pr\u00f6g.rvn"), "RETURN\r\n");
   EXPECT_EQ(0, run_program(ROVAN_EXE, {name}).status);
   EXPECT_EQ("8080\r\n", read_file(fs::path(u8"work/pr\u00f6g.hex")).substr(0, 6));
