@@ -203,8 +203,8 @@ void run_testbench(Simulator simulator, const Places& places, int stack_depth,
   const std::string depth = std::to_string(stack_depth);
   switch (simulator) {
     case Simulator::ghdl:
-      run({"ghdl", "-r", "--std=08", "--workdir=" + fs::absolute(built).string(),
-           "-gSTACK_DEPTH=" + depth, "rovan_tb", "--ieee-asserts=disable"},
+      run({"ghdl", "-r", "--std=08", "--workdir=" + fs::absolute(built).string(), "rovan_tb",
+           "-gSTACK_DEPTH=" + depth, "--ieee-asserts=disable"},
           run_folder, log);
       return;
     case Simulator::icarus:

@@ -1,6 +1,7 @@
 #include "hdl/testbench.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -19,10 +20,11 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
     throw std::runtime_error(path.string() + ": cannot be written");
 }
 
+/// Sixteen digits, so that VHDL's hread takes every number as it takes the widest.
 std::string hex(std::uint64_t value) {
-  std::ostringstream text;
-  text << std::hex << value;
-  return text.str();
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
 }
 
 std::uint64_t parse_hex(const std::string& word, const std::filesystem::path& file) {
