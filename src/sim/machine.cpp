@@ -282,6 +282,8 @@ Stop Machine::run() {
           return stop(StopReason::cycle_limit);
         if (s.stack_depth >= stack_limit_)
           return stop(StopReason::stack_full);
+        if constexpr (Steps)
+          observer_.interrupt(cycle, s.pc);
         s.stack[s.stack_depth++] = s.pc;
         s.saved_z = s.z;
         s.saved_c = s.c;

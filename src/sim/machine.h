@@ -65,6 +65,8 @@ class Observer {
   /// Before an instruction executes; not called for the interrupt entry.
   virtual void instruction(std::uint64_t /*cycle*/, std::uint8_t /*address*/,
                            std::uint16_t /*word*/, const isa::Instruction& /*decoded*/) {}
+  /// Before an interrupt entry starts at `cycle`, pushing `pushed`.
+  virtual void interrupt(std::uint64_t /*cycle*/, std::uint8_t /*pushed*/) {}
   /// After an instruction or the interrupt entry: the state at the boundary `cycle`.
   virtual void boundary(std::uint64_t /*cycle*/, const State& /*state*/) {}
   bool wants_steps = false;

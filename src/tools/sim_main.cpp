@@ -43,7 +43,7 @@ const char kUsage[] =
     "options:\n"
     "  -i, --input FILE      input ports and interrupts (below)\n"
     "  -n, --max-cycles N    run no instruction that would end after cycle N (default 10,000,000)\n"
-    "  -t, --trace           every executed instruction on standard error\n"
+    "  -t, --trace           every executed instruction and interrupt entry on standard error\n"
     "  -l, --labels FILE     labels.txt, to show label names in the trace\n"
     "      --vcd FILE        a waveform of the run for a wave viewer\n"
     "      --stack-depth N   depth of the call stack (default 15)\n"
@@ -202,6 +202,11 @@ class Console : public sim::Observer {
     }
     const std::string line = sim::trace_line(cycle, address, word, decoded, target);
     std::fprintf(stderr, "%s\n", line.c_str());
+  }
+
+  void interrupt(std::uint64_t cycle, std::uint8_t pushed) override {
+    if (trace_)
+      std::fprintf(stderr, "%s\n", sim::interrupt_line(cycle, pushed).c_str());
   }
 
   void boundary(std::uint64_t cycle, const sim::State& state) override {

@@ -66,6 +66,26 @@ TEST(SimTool, TraceWithLabels) {
       o.err);
 }
 
+TEST(SimTool, TraceShowsInterruptEntries) {
+  ScratchDir scratch;
+  // ENABLE INTERRUPT / JUMP 01 ... FF: RETURNI DISABLE. A request inside the ENABLE waits for the
+  // boundary at 2; the routine returns to the waiting loop, which then halts.
+  std::string image = "8030\n8101\n";
+  for (int address = 2; address < 255; ++address)
+    image += "0000\n";
+  write_file("prog.hex", image + "80D0\n");
+  write_file("prog.in", "interrupt 1\n");
+  const Outcome o = run_sim("--trace -i prog.in prog.hex");
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ(
+      "0 00 8030 ENABLE INTERRUPT\n"
+      "2 01 ---- interrupt\n"
+      "4 FF 80D0 RETURNI DISABLE\n"
+      "stop: halted at cycle 6: PC 01 Z 0 C 0 IE 0 stack 0 regs 00" +
+          kZeroRegs + "\n",
+      o.err);
+}
+
 TEST(SimTool, FaultsEndWithStatusOne) {
   struct Case {
     const char* image;
