@@ -127,9 +127,21 @@ class Case {
       return static_cast<std::uint16_t>(0x9100 | (pick(4) << 10) | address);  // conditional
     if (shape == 1 && roll < 300)
       return static_cast<std::uint16_t>((pick(8) << 12) | (pick(16) << 8) | pick(256));
-    const auto& kind = kinds_.words[pick(static_cast<unsigned>(kinds_.words.size()))];
-    std::uint16_t word = kind[pick(static_cast<unsigned>(kind.size()))];
-    const Instruction in = decode_word(word);
+    if (roll < 70)
+      return 0x8030;  // interrupts on again, so that requests keep being taken
+    std::uint16_t word = 0;
+    Instruction in;
+    // Returns are drawn half as often: from an empty stack they end the run at once.
+    for (int tries = 0; tries < 2; ++tries) {
+      const auto& kind = kinds_.words[pick(static_cast<unsigned>(kinds_.words.size()))];
+      word = kind[pick(static_cast<unsigned>(kind.size()))];
+      in = decode_word(word);
+      if (in.operation != Operation::return_ && in.operation != Operation::returni_enable &&
+          in.operation != Operation::returni_disable)
+        break;
+      if (pick(2) == 0)
+        break;
+    }
     if ((in.operation == Operation::input || in.operation == Operation::output) &&
         !in.register_form)
       word = static_cast<std::uint16_t>((word & 0xFF00) | (pick(256) & ports));
