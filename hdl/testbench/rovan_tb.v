@@ -112,38 +112,10 @@ module rovan_tb #(
     end
   endtask
 
-  // Rising edges: the program memory, the cycle count, the request line and the port values.
+  // Each rising edge ends a cycle: first what the core showed in it, and whether the run stops
+  // at its boundary (every value read here is still the cycle's own); then the program memory,
+  // the port values, the request line and the cycle count for the next one.
   always @(posedge clk) begin
-    instruction <= memory[address];
-    edges = edges + 1;
-    if (edges == 2)
-      reset <= 1'b0;
-    if (running) begin
-      if (irq_ack)
-        pending <= 1'b0;
-      else if (irq)
-        pending <= 1'b1;
-      if (io_read && next[io_port] + 1 < count[io_port])
-        next[io_port] <= next[io_port] + 1;
-    end
-    if (edges >= 2) begin
-      next_cycle = edges == 2 ? 64'd0 : cycle + 64'd1;
-      cycle <= next_cycle;
-      running <= 1'b1;
-      irq <= 1'b0;
-      if (raise_left && raise_at == next_cycle) begin
-        irq <= 1'b1;
-        next_raise;
-      end
-      if (every != 0 && every_at == next_cycle) begin
-        irq <= 1'b1;
-        every_at = every_at + every;
-      end
-    end
-  end
-
-  // Falling edges: what the core shows in the cycle, and whether the run stops at its boundary.
-  always @(negedge clk) begin
     if (running) begin
       if (io_write)
         $fwrite(record, "o %h %h %h\n", cycle - 64'd1, io_port, io_out);
@@ -176,6 +148,32 @@ module rovan_tb #(
         finish_with(2);
       else if (irq_ack)
         $fwrite(record, "x irq_ack without an entry at cycle %h\n", cycle);
+
+      if (irq_ack)
+        pending <= 1'b0;
+      else if (irq)
+        pending <= 1'b1;
+      if (io_read && next[io_port] + 1 < count[io_port])
+        next[io_port] <= next[io_port] + 1;
+    end
+
+    instruction <= memory[address];
+    edges = edges + 1;
+    if (edges == 2)
+      reset <= 1'b0;
+    if (edges >= 2) begin
+      next_cycle = edges == 2 ? 64'd0 : cycle + 64'd1;
+      cycle <= next_cycle;
+      running <= 1'b1;
+      irq <= 1'b0;
+      if (raise_left && raise_at == next_cycle) begin
+        irq <= 1'b1;
+        next_raise;
+      end
+      if (every != 0 && every_at == next_cycle) begin
+        irq <= 1'b1;
+        every_at = every_at + every;
+      end
     end
   end
 endmodule
