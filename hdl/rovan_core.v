@@ -36,9 +36,12 @@ module rovan_core #(
   localparam integer SLOTS = STACK_DEPTH > 0 ? STACK_DEPTH : 1;
   localparam integer SLOT_BITS = SLOTS > 1 ? $clog2(SLOTS) : 1;
 
-  // The machine's state.
+  // The machine's state. The registers and the stack are memories with one write port and
+  // reads registered at the edge that ends an instruction's first cycle, so that synthesis can
+  // put them in block RAM; a register never written since reset reads 00.
   reg [7:0] pc;
-  reg [7:0] regs [0:15];
+  (* ram_style = "block" *) reg [7:0] regs [0:15];
+  reg [15:0] written;
   reg       z, c, ie, saved_z, saved_c;
   reg [7:0] depth;
   reg [7:0] stack [0:SLOTS-1];
@@ -104,12 +107,13 @@ module rovan_core #(
   wire fault_now = !second && !stopped && refused;
 
   // ---- Second cycle: the instruction itself ----
-  wire [7:0] x = regs[ir[11:8]];
-  wire [7:0] y = regs[ir[7:4]];
+  reg [7:0] x_read, y_read, top;
+  reg       x_written, y_written;
+  wire [7:0] x = x_written ? x_read : 8'h00;
+  wire [7:0] y = y_written ? y_read : 8'h00;
   // Where the next return address goes, and where the newest one is.
   wire [SLOT_BITS-1:0] push_slot = depth[SLOT_BITS-1:0];
   wire [SLOT_BITS-1:0] top_slot = push_slot - {{(SLOT_BITS-1){1'b0}}, 1'b1};
-  wire [7:0] top = stack[top_slot];
   wire ir_taken = taken(ir[12:10], z, c);
   wire [3:0] group = ir[15:12];
   wire is_input  = group == 4'hA || group == 4'hB;
@@ -168,12 +172,32 @@ module rovan_core #(
   assign irq_ack  = !second && !stopped && take_irq && !full;
   assign fault    = stopped || fault_now;
 
-  integer i;
+  // What the second cycle writes into the two memories.
+  wire alu_form = group[3] == 1'b0 || group == 4'hC;
+  wire reg_write = executing && !stopped && (alu_form || group == 4'hD || is_input);
+  wire [7:0] reg_value = group == 4'hD ? shifted : is_input ? io_in : alu[7:0];
+  wire push = second && !stopped &&
+              (entering || (group[3:1] == 3'b100 && ir[9:8] == 2'b11 && ir_taken));
+  wire [7:0] pushed = entering ? pc : pc + 8'd1;
+
+  // Both memories are read at every edge: what the edge that ends a first cycle reads is what
+  // the second uses.
+  always @(posedge clk) begin
+    x_read <= regs[w[11:8]];
+    y_read <= regs[w[7:4]];
+    top <= stack[top_slot];
+    if (reg_write)
+      regs[ir[11:8]] <= reg_value;
+    if (push)
+      stack[push_slot] <= pushed;
+  end
+
   always @(posedge clk) begin
     if (reset) begin
       pc <= 8'h00;
-      for (i = 0; i < 16; i = i + 1)
-        regs[i] <= 8'h00;
+      written <= 16'h0000;
+      x_written <= 1'b0;
+      y_written <= 1'b0;
       z <= 1'b0;
       c <= 1'b0;
       ie <= 1'b0;
@@ -193,6 +217,8 @@ module rovan_core #(
           second <= 1'b1;
           entering <= take_irq;
           ir <= w;
+          x_written <= written[w[11:8]];
+          y_written <= written[w[7:4]];
           // An entry takes in every request raised up to and including its first cycle.
           pending <= take_irq ? 1'b0 : pending || irq;
         end
@@ -200,8 +226,9 @@ module rovan_core #(
         second <= 1'b0;
         pending <= pending || irq;
         pc <= next_pc;
+        if (reg_write)
+          written[ir[11:8]] <= 1'b1;
         if (entering) begin
-          stack[push_slot] <= pc;
           depth <= depth + 8'd1;
           saved_z <= z;
           saved_c <= c;
@@ -209,25 +236,19 @@ module rovan_core #(
         end else
           case (group)
             4'h0, 4'h1, 4'h2, 4'h3, 4'h4, 4'h5, 4'h6, 4'h7, 4'hC: begin
-              regs[ir[11:8]] <= alu[7:0];
               if (alu_op != 3'd0) begin
                 z <= alu[7:0] == 8'h00;
                 c <= alu[8];
               end
             end
             4'hD: begin
-              regs[ir[11:8]] <= shifted;
               z <= shifted == 8'h00;
               c <= shifted_out;
             end
-            4'hA, 4'hB:
-              regs[ir[11:8]] <= io_in;
             4'h8, 4'h9:
               if (ir[9:8] == 2'b11) begin
-                if (ir_taken) begin
-                  stack[push_slot] <= pc + 8'd1;
+                if (ir_taken)
                   depth <= depth + 8'd1;
-                end
               end else if (ir[9:8] == 2'b00)
                 case (ir[7:0])
                   8'h80:
@@ -257,7 +278,7 @@ module rovan_core #(
   genvar g;
   generate
     for (g = 0; g < 16; g = g + 1) begin : dbg_reg
-      assign dbg_regs[8*g+7:8*g] = regs[g];
+      assign dbg_regs[8*g+7:8*g] = written[g] ? regs[g] : 8'h00;
     end
   endgenerate
 

@@ -47,16 +47,29 @@ architecture rtl of rovan_core is
     return 1;
   end function max1;
   constant SLOTS : integer := max1(STACK_DEPTH);
+  -- The stack's slots are numbered by the low bits of the depth.
+  function bits_for (n : integer) return integer is
+    variable b : integer := 1;
+  begin
+    while 2 ** b < n loop
+      b := b + 1;
+    end loop;
+    return b;
+  end function bits_for;
+  constant SLOT_BITS : integer := bits_for(SLOTS);
 
   subtype byte is unsigned(7 downto 0);
   type byte_array is array (natural range <>) of byte;
 
-  -- The machine's state.
+  -- The machine's state. The registers and the stack are memories with one write port and
+  -- reads registered at the edge that ends an instruction's first cycle, so that synthesis can
+  -- put them in block RAM; a register never written since reset reads 00.
   signal pc      : byte := (others => '0');
   signal regs    : byte_array(0 to 15) := (others => (others => '0'));
+  signal written : std_logic_vector(15 downto 0) := (others => '0');
   signal z, c, ie, saved_z, saved_c : std_logic := '0';
   signal depth   : byte := (others => '0');
-  signal stack   : byte_array(0 to SLOTS - 1) := (others => (others => '0'));
+  signal stack   : byte_array(0 to 2 ** SLOT_BITS - 1);
   signal pending : std_logic := '0';  -- a request raised while it could not be taken
 
   -- The sequencing.
@@ -66,7 +79,10 @@ architecture rtl of rovan_core is
   signal ir       : std_logic_vector(15 downto 0) := (others => '0');
 
   signal take_irq, full, empty, fault_now, executing : std_logic;
-  signal x, y, top, next_pc, shifted : byte;
+  signal x_read, y_read, top : byte;
+  signal x_written, y_written : std_logic := '0';
+  signal x, y, next_pc, shifted, reg_value, pushed : byte;
+  signal reg_write, push, is_input : std_logic;
   signal alu : unsigned(8 downto 0);  -- bit 8 the carry or borrow
   signal shifted_out : std_logic;
 
@@ -118,13 +134,7 @@ architecture rtl of rovan_core is
     return '0';
   end function to_bit;
 
-  function slot (d : byte) return integer is
-  begin
-    if to_integer(d) < SLOTS then
-      return to_integer(d);
-    end if;
-    return 0;
-  end function slot;
+  signal push_slot, top_slot : unsigned(SLOT_BITS - 1 downto 0);
 
 begin
   -- ---- First cycle: does the instruction run, and may it? ----
@@ -155,9 +165,8 @@ begin
   end process refuse;
 
   -- ---- Second cycle: the instruction itself ----
-  x <= regs(to_integer(unsigned(ir(11 downto 8))));
-  y <= regs(to_integer(unsigned(ir(7 downto 4))));
-  top <= stack(slot(depth - 1));
+  x <= x_read when x_written = '1' else (others => '0');
+  y <= y_read when y_written = '1' else (others => '0');
   executing <= second and not entering;
 
   -- The ALU: register and constant forms share it, the operation code in ir(14..12) or ir(2..0).
@@ -232,12 +241,52 @@ begin
   irq_ack <= not second and not stopped and take_irq and not full;
   fault <= stopped or fault_now;
 
+  -- What the second cycle writes into the two memories.
+  is_input <= to_bit(ir(15 downto 13) = "101");
+  reg_write <= executing and not stopped and
+               to_bit(ir(15) = '0' or ir(15 downto 12) = "1100" or ir(15 downto 12) = "1101" or
+                      is_input = '1');
+  reg_value <= shifted when ir(15 downto 12) = "1101" else
+               unsigned(io_in) when is_input = '1' else
+               alu(7 downto 0);
+  push <= second and not stopped and
+          (entering or to_bit(ir(15 downto 13) = "100" and ir(9 downto 8) = "11" and
+                              taken(ir(12 downto 10), z, c)));
+  pushed <= pc when entering = '1' else pc + 1;
+  push_slot <= depth(SLOT_BITS - 1 downto 0);
+  top_slot <= push_slot - 1;
+
+  -- Both memories are read at every edge: what the edge that ends a first cycle reads is what
+  -- the second uses.
+  register_file : process (clk)
+  begin
+    if rising_edge(clk) then
+      x_read <= regs(to_integer(unsigned(instruction(11 downto 8))));
+      y_read <= regs(to_integer(unsigned(instruction(7 downto 4))));
+      if reg_write = '1' then
+        regs(to_integer(unsigned(ir(11 downto 8)))) <= reg_value;
+      end if;
+    end if;
+  end process register_file;
+
+  call_stack : process (clk)
+  begin
+    if rising_edge(clk) then
+      top <= stack(to_integer(top_slot));
+      if push = '1' then
+        stack(to_integer(push_slot)) <= pushed;
+      end if;
+    end if;
+  end process call_stack;
+
   state : process (clk)
   begin
     if rising_edge(clk) then
       if reset = '1' then
         pc <= (others => '0');
-        regs <= (others => (others => '0'));
+        written <= (others => '0');
+        x_written <= '0';
+        y_written <= '0';
         z <= '0';
         c <= '0';
         ie <= '0';
@@ -257,6 +306,8 @@ begin
             second <= '1';
             entering <= take_irq;
             ir <= instruction;
+            x_written <= written(to_integer(unsigned(instruction(11 downto 8))));
+            y_written <= written(to_integer(unsigned(instruction(7 downto 4))));
             -- An entry takes in every request raised up to and including its first cycle.
             if take_irq = '1' then
               pending <= '0';
@@ -268,8 +319,13 @@ begin
           second <= '0';
           pending <= pending or irq;
           pc <= next_pc;
+          -- Bit by bit: GHDL 2.0's synthesis fails on a bit vector written at a variable index.
+          for k in written'range loop
+            if reg_write = '1' and unsigned(ir(11 downto 8)) = k then
+              written(k) <= '1';
+            end if;
+          end loop;
           if entering = '1' then
-            stack(slot(depth)) <= pc;
             depth <= depth + 1;
             saved_z <= z;
             saved_c <= c;
@@ -278,22 +334,17 @@ begin
             case ir(15 downto 12) is
               when "0000" | "0001" | "0010" | "0011" | "0100" | "0101" | "0110" | "0111" |
                 "1100" =>
-                regs(to_integer(unsigned(ir(11 downto 8)))) <= alu(7 downto 0);
                 if not (ir(15 downto 12) = "0000" or
                         (ir(15 downto 12) = "1100" and ir(2 downto 0) = "000")) then
                   z <= to_bit(alu(7 downto 0) = 0);
                   c <= alu(8);
                 end if;
               when "1101" =>
-                regs(to_integer(unsigned(ir(11 downto 8)))) <= shifted;
                 z <= to_bit(shifted = 0);
                 c <= shifted_out;
-              when "1010" | "1011" =>
-                regs(to_integer(unsigned(ir(11 downto 8)))) <= unsigned(io_in);
               when "1000" | "1001" =>
                 if ir(9 downto 8) = "11" then
                   if taken(ir(12 downto 10), z, c) then
-                    stack(slot(depth)) <= pc + 1;
                     depth <= depth + 1;
                   end if;
                 elsif ir(9 downto 8) = "00" then
@@ -326,7 +377,8 @@ begin
   dbg_ie <= ie;
   dbg_stack_depth <= std_logic_vector(depth);
   dbg : for g in 0 to 15 generate
-    dbg_regs(8 * g + 7 downto 8 * g) <= std_logic_vector(regs(g));
+    dbg_regs(8 * g + 7 downto 8 * g) <= std_logic_vector(regs(g)) when written(g) = '1' else
+                                        (others => '0');
   end generate dbg;
 
 end architecture rtl;
