@@ -257,12 +257,12 @@ begin
   top_slot <= push_slot - 1;
 
   -- Both memories are read at every edge: what the edge that ends a first cycle reads is what
-  -- the second uses.
+  -- the second uses. to_01: before the program memory's first answer, a quiet 0 as the index.
   register_file : process (clk)
   begin
     if rising_edge(clk) then
-      x_read <= regs(to_integer(unsigned(instruction(11 downto 8))));
-      y_read <= regs(to_integer(unsigned(instruction(7 downto 4))));
+      x_read <= regs(to_integer(to_01(unsigned(instruction(11 downto 8)))));
+      y_read <= regs(to_integer(to_01(unsigned(instruction(7 downto 4)))));
       if reg_write = '1' then
         regs(to_integer(unsigned(ir(11 downto 8)))) <= reg_value;
       end if;
@@ -306,8 +306,8 @@ begin
             second <= '1';
             entering <= take_irq;
             ir <= instruction;
-            x_written <= written(to_integer(unsigned(instruction(11 downto 8))));
-            y_written <= written(to_integer(unsigned(instruction(7 downto 4))));
+            x_written <= written(to_integer(to_01(unsigned(instruction(11 downto 8)))));
+            y_written <= written(to_integer(to_01(unsigned(instruction(7 downto 4)))));
             -- An entry takes in every request raised up to and including its first cycle.
             if take_irq = '1' then
               pending <= '0';
