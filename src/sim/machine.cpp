@@ -228,6 +228,11 @@ class Machine {
   bool halts_here(const Op& op, const State& s) const {
     return op.kind == Kind::jump_self && !interrupt_can_come(s);
   }
+  /// Taking in the requests up to `cycle` early changes nothing: the run takes them in there.
+  void report_boundary(std::uint64_t cycle, const State& s) {
+    interrupts_.absorb(cycle);
+    observer_.boundary(cycle, s, interrupts_.pending());
+  }
   bool interrupt_can_come(const State& s) const {
     return s.ie && (interrupts_.pending() || interrupts_.next_raise() != kNever);
   }
@@ -292,7 +297,7 @@ Stop Machine::run() {
         s.pc = 0xFF;
         cycle += 2;
         if constexpr (Steps)
-          observer_.boundary(cycle, s);
+          report_boundary(cycle, s);
         continue;
       }
       horizon = std::min(interrupts_.next_raise(), limit_start_);
@@ -485,7 +490,7 @@ Stop Machine::run() {
     s.pc = next;
     cycle += 2;
     if constexpr (Steps)
-      observer_.boundary(cycle, s);
+      report_boundary(cycle, s);
   }
 }
 

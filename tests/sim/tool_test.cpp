@@ -127,6 +127,18 @@ TEST(SimTool, RefusalsEndWithStatusTwo) {
       {"--vcd '' prog.hex", "rovan-sim: the name after --vcd is empty\n"},
       {"--stack-depth 256 prog.hex",
        "rovan-sim: --stack-depth needs a number from 0 to 255, not '256'\n"},
+      {"--vcd-period 10 prog.hex",
+       "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
+       "us, ms or s), such as 10ns, not '10'\n"},
+      {"--vcd-period 0ns prog.hex",
+       "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
+       "us, ms or s), such as 10ns, not '0ns'\n"},
+      {"--vcd-period 10NS prog.hex",
+       "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
+       "us, ms or s), such as 10ns, not '10NS'\n"},
+      {"--vcd-period 2ns -n 9223372036854775807 prog.hex",
+       "rovan-sim: --max-cycles 9223372036854775807 cycles of the --vcd-period would pass the "
+       "waveform's largest time\n"},
       {"-i bad.in prog.hex", "bad.in:2: error: port '5' is not two hexadecimal digits\n"},
       {"-i missing.in prog.hex",
        "missing.in: error: cannot be opened: No such file or directory\n"},
