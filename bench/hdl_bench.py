@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import time
 
-from sim_bench import PROGRAM
+from sim_bench import assemble_program
 
 CYCLES = 100_000_000
 TARGET_RATE = 10_000_000
@@ -53,13 +53,7 @@ def bench_synthesis(root):
 def bench_verilator(firmware, rovan, templates, work_root):
     """The Verilator row; True when the target is met."""
     work = os.path.join(work_root, "hdl")
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    with open(os.path.join(work, "prog.rvn"), "w", encoding="ascii") as source:
-        source.write(PROGRAM)
-    for template in ("ROM_form.vhd", "ROM_form.coe"):
-        shutil.copy(os.path.join(templates, template), work)
-    subprocess.run([rovan, "prog"], cwd=work, check=True, capture_output=True)
+    assemble_program(rovan, templates, work)
     environment = dict(os.environ, ROVAN_HDL_CACHE=os.path.join(work, "cache"))
     print("building the Verilator testbench ...", flush=True)
     subprocess.run([firmware, "--simulator", "verilator", "-n", "0", "prog.hex"], cwd=work,
