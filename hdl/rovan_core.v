@@ -169,8 +169,8 @@ module rovan_core #(
   assign io_out   = x;
   assign io_read  = executing && is_input;
   assign io_write = executing && is_output;
-  assign irq_ack  = !second && !stopped && take_irq && !full;
-  assign fault    = stopped || fault_now;
+  assign irq_ack  = !reset && !second && !stopped && take_irq && !full;
+  assign fault    = !reset && (stopped || fault_now);
 
   // What the second cycle writes into the two memories.
   wire alu_form = group[3] == 1'b0 || group == 4'hC;

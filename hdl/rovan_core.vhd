@@ -238,8 +238,8 @@ begin
   io_out <= std_logic_vector(x);
   io_read <= executing when ir(15 downto 13) = "101" else '0';
   io_write <= executing when ir(15 downto 13) = "111" else '0';
-  irq_ack <= not second and not stopped and take_irq and not full;
-  fault <= stopped or fault_now;
+  irq_ack <= not reset and not second and not stopped and take_irq and not full;
+  fault <= not reset and (stopped or fault_now);
 
   -- What the second cycle writes into the two memories.
   is_input <= to_bit(ir(15 downto 13) = "101");
