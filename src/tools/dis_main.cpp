@@ -12,7 +12,7 @@
 #include "dis/filter.h"
 #include "image/image.h"
 #include "image/labels.h"
-#include "model/version.h"
+#include "isa/version.h"
 
 namespace {
 
