@@ -14,7 +14,8 @@
 #include "hdl/simulators.h"
 #include "hdl/testbench.h"
 #include "image/image.h"
-#include "model/version.h"
+#include "isa/limits.h"
+#include "isa/version.h"
 #include "sim/report.h"
 #include "sim/stimulus.h"
 
@@ -57,7 +58,7 @@ struct Options {
   std::string input;
   bool input_named = false;
   std::uint64_t max_cycles = 10'000'000;
-  int stack_depth = 15;
+  int stack_depth = isa::kCallStackDepth;
 };
 
 int usage_error(const std::string& text) {

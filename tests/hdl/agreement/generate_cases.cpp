@@ -1,7 +1,7 @@
 // Writes random cases for the agreement of the HDL core with rovan-sim: an image, an input file
-// and the limits of each run. The instructions come from the decoder, grouped by what they do
-// (operation, operand form, flag test), so that every kind of instruction the decoder knows is
-// drawn equally often whatever its share of the 65,536 words; every case also draws the things
+// and the limits of each run. The instructions come from the instruction set's table: every row,
+// in each operand form and under each flag test it takes, is drawn equally often whatever its
+// share of the 65,536 words, and encoded by encode_word; every case also draws the things
 // the core's timing is about: interrupts on boundaries and inside instructions, during entries
 // and while disabled, small stacks, cycle limits of every parity, refused words.
 //
@@ -10,10 +10,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "isa/instruction.h"
@@ -25,28 +23,37 @@ using rovan::isa::decode_word;
 using rovan::isa::Instruction;
 using rovan::isa::Operation;
 
-using Key = std::tuple<Operation, bool, Condition>;
-
-struct Kinds {
-  std::vector<std::vector<std::uint16_t>> words;  ///< each kind's words
-  std::vector<std::uint16_t> invalid;             ///< a sample of the words no statement makes
+/// One kind of instruction: a row of the instruction set with an operand form and a flag test.
+struct Kind {
+  Operation operation;
+  bool register_form;
+  Condition condition;
 };
 
-Kinds kinds_of_the_decoder() {
-  std::map<Key, std::vector<std::uint16_t>> grouped;
+struct Kinds {
+  std::vector<Kind> kinds;
+  std::vector<std::uint16_t> invalid;  ///< a sample of the words no statement makes
+};
+
+/// Every row of the instruction set, in each operand form and under each flag test it takes.
+Kinds kinds_of_the_instruction_set() {
   Kinds kinds;
-  for (unsigned word = 0; word < 0x10000; ++word) {
-    const Instruction in = decode_word(static_cast<std::uint16_t>(word));
-    if (in.operation == Operation::invalid) {
-      if (word % 97 == 0)
-        kinds.invalid.push_back(static_cast<std::uint16_t>(word));
-      continue;
+  constexpr Condition kTests[] = {Condition::always, Condition::z, Condition::nz, Condition::c,
+                                  Condition::nc};
+  for (const rovan::isa::InstructionRow& row : rovan::isa::kInstructionSet) {
+    for (const bool register_form : {false, true}) {
+      if (register_form && !rovan::isa::has_register_form(row.form))
+        continue;
+      for (const Condition condition : kTests) {
+        if (condition != Condition::always && !rovan::isa::has_condition(row.form))
+          continue;
+        kinds.kinds.push_back({row.operation, register_form, condition});
+      }
     }
-    grouped[{in.operation, in.register_form, in.condition}].push_back(
-        static_cast<std::uint16_t>(word));
   }
-  for (auto& [key, words] : grouped)
-    kinds.words.push_back(std::move(words));
+  for (unsigned word = 0; word < 0x10000; word += 97)
+    if (decode_word(static_cast<std::uint16_t>(word)).operation == Operation::invalid)
+      kinds.invalid.push_back(static_cast<std::uint16_t>(word));
   return kinds;
 }
 
@@ -129,23 +136,26 @@ class Case {
       return static_cast<std::uint16_t>((pick(8) << 12) | (pick(16) << 8) | pick(256));
     if (roll < 70)
       return 0x8030;  // interrupts on again, so that requests keep being taken
-    std::uint16_t word = 0;
-    Instruction in;
+    Kind kind{};
     // Returns are drawn half as often: from an empty stack they end the run at once.
     for (int tries = 0; tries < 2; ++tries) {
-      const auto& kind = kinds_.words[pick(static_cast<unsigned>(kinds_.words.size()))];
-      word = kind[pick(static_cast<unsigned>(kind.size()))];
-      in = decode_word(word);
-      if (in.operation != Operation::return_ && in.operation != Operation::returni_enable &&
-          in.operation != Operation::returni_disable)
+      kind = kinds_.kinds[pick(static_cast<unsigned>(kinds_.kinds.size()))];
+      if (kind.operation != Operation::return_ && kind.operation != Operation::returni_enable &&
+          kind.operation != Operation::returni_disable)
         break;
       if (pick(2) == 0)
         break;
     }
-    if ((in.operation == Operation::input || in.operation == Operation::output) &&
-        !in.register_form)
-      word = static_cast<std::uint16_t>((word & 0xFF00) | (pick(256) & ports));
-    return word;
+    Instruction in;
+    in.operation = kind.operation;
+    in.register_form = kind.register_form;
+    in.condition = kind.condition;
+    in.x = static_cast<std::uint8_t>(pick(16));
+    in.y = static_cast<std::uint8_t>(pick(16));
+    in.value = static_cast<std::uint8_t>(pick(256));
+    if (kind.operation == Operation::input || kind.operation == Operation::output)
+      in.value = static_cast<std::uint8_t>(in.value & ports);
+    return rovan::isa::encode_word(in);
   }
 
   const Kinds& kinds_;
@@ -162,7 +172,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const unsigned first = static_cast<unsigned>(std::stoul(argv[2]));
   const unsigned count = static_cast<unsigned>(std::stoul(argv[3]));
-  const Kinds kinds = kinds_of_the_decoder();
+  const Kinds kinds = kinds_of_the_instruction_set();
   for (unsigned number = first; number < first + count; ++number) {
     char stem[32];
     std::snprintf(stem, sizeof stem, "/case-%06u", number);
