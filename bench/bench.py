@@ -22,6 +22,7 @@ import shutil
 import subprocess
 import sys
 
+from hdl_bench import bench_synthesis, bench_verilator
 from sim_bench import bench_sim
 
 INSTRUCTIONS = 256
@@ -258,6 +259,8 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--keep", action="store_true", help="keep the generated folders")
     parser.add_argument("--sim", help="rovan-sim, for the simulator row")
+    parser.add_argument("--firmware", help="run-firmware, for the HDL rows")
+    parser.add_argument("--root", help="the source tree, for the synthesis rows")
     parser.add_argument("--examples", required=True, help="folder of demo.rvn and its templates")
     parser.add_argument("--floor", required=True, help="where to build the floor program")
     parser.add_argument("--pairs", type=int, default=500, help="timed pairs of the typical run")
@@ -276,6 +279,10 @@ def main():
     if args.sim:
         met = bench_sim(args.sim, args.rovan, args.measure, args.templates, args.work,
                         args.repeat) and met
+    if args.root:
+        met = bench_synthesis(args.root) and met
+    if args.firmware:
+        met = bench_verilator(args.firmware, args.rovan, args.templates, args.work) and met
     sys.exit(0 if met else 1)
 
 

@@ -45,9 +45,8 @@ def measure_sim(measure, work, sim, cycles):
     return float(fields[0]), int(fields[1]), int(fields[4]), stop_line
 
 
-def bench_sim(sim, rovan, measure, templates, work_root, repeat):
-    """Prints the simulator row and its verdicts; True when both are met."""
-    work = os.path.join(work_root, "sim")
+def assemble_program(rovan, templates, work):
+    """A fresh folder `work` holding PROGRAM assembled as prog.hex."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     with open(os.path.join(work, "prog.rvn"), "w", encoding="ascii") as source:
@@ -55,6 +54,12 @@ def bench_sim(sim, rovan, measure, templates, work_root, repeat):
     for template in ("ROM_form.vhd", "ROM_form.coe"):
         shutil.copy(os.path.join(templates, template), work)
     subprocess.run([rovan, "prog"], cwd=work, check=True, capture_output=True)
+
+
+def bench_sim(sim, rovan, measure, templates, work_root, repeat):
+    """Prints the simulator row and its verdicts; True when both are met."""
+    work = os.path.join(work_root, "sim")
+    assemble_program(rovan, templates, work)
 
     print(f"simulating {CYCLES:,} cycles ...", flush=True)
     runs = [measure_sim(measure, work, sim, CYCLES) for _ in range(repeat)]

@@ -11,7 +11,8 @@ function(rovan_install_examples destination)
     PATTERN "pass[0-9].dat" EXCLUDE
     PATTERN "constant.txt" EXCLUDE
     PATTERN "labels.txt" EXCLUDE
-    REGEX "/[^/]+\\.(log|fmt|hex|dec|coe|vhd|out)$" EXCLUDE)
+    PATTERN "hdl-work" EXCLUDE
+    REGEX "/examples/[^/]+\\.(log|fmt|hex|dec|coe|vhd|out)$" EXCLUDE)
   install(FILES examples/ROM_form.coe examples/ROM_form.vhd DESTINATION ${destination})
 endfunction()
 
@@ -64,6 +65,10 @@ foreach(program IN LISTS ROVAN_PROGRAMS)
   rovan_compress(${PROJECT_SOURCE_DIR}/docs/man/${program}.1 ${page})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# rovan-run-firmware's page: the program is installed under another name than its target's.
+set(page ${CMAKE_CURRENT_BINARY_DIR}/man/rovan-run-firmware.1.gz)
+rovan_compress(${PROJECT_SOURCE_DIR}/docs/man/rovan-run-firmware.1 ${page})
+install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 rovan_compress(${PROJECT_SOURCE_DIR}/packaging/changelog
   ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
 add_custom_target(rovan_compressed_docs ALL DEPENDS ${ROVAN_COMPRESSED})
@@ -76,6 +81,13 @@ if(ROVAN_LINKED_STATICALLY)
 endif()
 
 rovan_install_examples(${ROVAN_DOC_DIR}/examples)
+
+# The core and the testbenches run-firmware builds, in share/rovan/hdl where it looks for them;
+# run-firmware itself as rovan-run-firmware (the target's file name), since its own name says
+# nothing beside the others'.
+install(FILES hdl/rovan_core.v hdl/rovan_core.vhd DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/rovan/hdl)
+install(DIRECTORY hdl/testbench hdl/synthesis DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/rovan/hdl)
+install(TARGETS run-firmware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rovan)
@@ -90,6 +102,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# rovan-run-firmware runs the core in whichever of these is installed.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ghdl, iverilog, verilator")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The extended description; CPack puts the summary in front of it and indents every line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The ROVAN is an 8-bit soft processor that runs a program of at most 256
@@ -98,6 +112,8 @@ in its source language into a VHDL memory, a coefficient file poured into
 templates, hexadecimal and decimal word lists, a log and a reformatted
 source. rovan-dis turns any of these memory images back into source that
 assembles to the same words, and rovan-sim runs a program exactly to the
-cycle without hardware, so firmware can be tested in CI. Example programs
+cycle without hardware, so firmware can be tested in CI. The processor
+itself is in /usr/share/rovan/hdl as VHDL and Verilog, and rovan-run-firmware
+runs an image on it in GHDL, Icarus Verilog or Verilator. Example programs
 and templates are in /usr/share/doc/rovan/examples.")
 include(CPack)

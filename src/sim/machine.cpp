@@ -268,6 +268,11 @@ class Machine {
   bool halts_here(const Op& op, const State& s) const {
     return op.kind == Kind::jump_self && !interrupt_can_come(s);
   }
+  /// Taking in the requests up to `cycle` early changes nothing: the run takes them in there.
+  void report_boundary(std::uint64_t cycle, const State& s) {
+    interrupts_.absorb(cycle);
+    observer_.boundary(cycle, s, interrupts_.pending());
+  }
   bool interrupt_can_come(const State& s) const {
     return s.ie && (interrupts_.pending() || interrupts_.next_raise() != kNever);
   }
@@ -322,6 +327,8 @@ Stop Machine::run() {
           return stop(StopReason::cycle_limit);
         if (s.stack_depth >= stack_limit_)
           return stop(StopReason::stack_full);
+        if constexpr (Steps)
+          observer_.interrupt(cycle, s.pc);
         s.stack[s.stack_depth++] = s.pc;
         s.saved_z = s.z;
         s.saved_c = s.c;
@@ -330,7 +337,7 @@ Stop Machine::run() {
         s.pc = 0xFF;
         cycle += 2;
         if constexpr (Steps)
-          observer_.boundary(cycle, s);
+          report_boundary(cycle, s);
         continue;
       }
       horizon = std::min(interrupts_.next_raise(), limit_start_);
@@ -523,7 +530,7 @@ Stop Machine::run() {
     s.pc = next;
     cycle += 2;
     if constexpr (Steps)
-      observer_.boundary(cycle, s);
+      report_boundary(cycle, s);
   }
 }
 

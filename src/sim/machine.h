@@ -66,8 +66,11 @@ class Observer {
   /// Before an instruction executes; not called for the interrupt entry.
   virtual void instruction(std::uint64_t /*cycle*/, std::uint8_t /*address*/,
                            std::uint16_t /*word*/, const isa::Instruction& /*decoded*/) {}
-  /// After an instruction or the interrupt entry: the state at the boundary `cycle`.
-  virtual void boundary(std::uint64_t /*cycle*/, const State& /*state*/) {}
+  /// Before an interrupt entry starts at `cycle`, pushing `pushed`.
+  virtual void interrupt(std::uint64_t /*cycle*/, std::uint8_t /*pushed*/) {}
+  /// After an instruction or the interrupt entry: the state at the boundary `cycle`, and whether
+  /// a request raised up to that cycle waits to be taken.
+  virtual void boundary(std::uint64_t /*cycle*/, const State& /*state*/, bool /*irq_pending*/) {}
   bool wants_steps = false;
 };
 

@@ -39,4 +39,8 @@ std::string trace_line(std::uint64_t cycle, std::uint8_t address, std::uint16_t 
          isa::statement_text(instruction, target);
 }
 
+std::string interrupt_line(std::uint64_t cycle, std::uint8_t pushed) {
+  return std::to_string(cycle) + " " + isa::hex_byte(pushed) + " ---- interrupt";
+}
+
 }  // namespace rovan::sim

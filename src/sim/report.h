@@ -16,4 +16,7 @@ std::string stop_line(const Stop& stop, const State& state);
 std::string trace_line(std::uint64_t cycle, std::uint8_t address, std::uint16_t word,
                        const isa::Instruction& instruction, std::string_view target = {});
 
+/// The trace line of an interrupt entry, "N XX ---- interrupt", XX the address it pushes.
+std::string interrupt_line(std::uint64_t cycle, std::uint8_t pushed);
+
 }  // namespace rovan::sim

@@ -12,11 +12,32 @@ struct Signal {
 };
 
 // The order of the signals fixes their short identifiers, '!' onwards.
-constexpr std::array<Signal, 24> kSignalList{{
-    {"pc", 8}, {"z", 1},  {"c", 1},  {"ie", 1},          {"stack_depth", 8},  {"s0", 8},
-    {"s1", 8}, {"s2", 8}, {"s3", 8}, {"s4", 8},          {"s5", 8},           {"s6", 8},
-    {"s7", 8}, {"s8", 8}, {"s9", 8}, {"sA", 8},          {"sB", 8},           {"sC", 8},
-    {"sD", 8}, {"sE", 8}, {"sF", 8}, {"output_port", 8}, {"output_value", 8}, {"output_strobe", 1},
+constexpr std::array<Signal, 25> kSignalList{{
+    {"pc", 8},
+    {"z", 1},
+    {"c", 1},
+    {"ie", 1},
+    {"stack_depth", 8},
+    {"s0", 8},
+    {"s1", 8},
+    {"s2", 8},
+    {"s3", 8},
+    {"s4", 8},
+    {"s5", 8},
+    {"s6", 8},
+    {"s7", 8},
+    {"s8", 8},
+    {"s9", 8},
+    {"sA", 8},
+    {"sB", 8},
+    {"sC", 8},
+    {"sD", 8},
+    {"sE", 8},
+    {"sF", 8},
+    {"output_port", 8},
+    {"output_value", 8},
+    {"output_strobe", 1},
+    {"irq_pending", 1},
 }};
 
 enum SignalIndex : std::size_t {
@@ -29,6 +50,7 @@ enum SignalIndex : std::size_t {
   kOutputPort = 21,
   kOutputValue = 22,
   kOutputStrobe = 23,
+  kIrqPending = 24,
 };
 
 char identifier(std::size_t signal) {
@@ -37,9 +59,11 @@ char identifier(std::size_t signal) {
 
 }  // namespace
 
-VcdWriter::VcdWriter(std::ostream& out, std::string_view version) : out_(out) {
+VcdWriter::VcdWriter(std::ostream& out, std::string_view version, std::uint64_t period,
+                     std::string_view unit)
+    : out_(out), period_(period) {
   out_ << "$version " << version << " $end\n";
-  out_ << "$timescale 1 ns $end\n";
+  out_ << "$timescale 1 " << unit << " $end\n";
   out_ << "$scope module rovan $end\n";
   for (std::size_t signal = 0; signal < kSignals; ++signal) {
     const Signal& s = kSignalList[signal];
@@ -59,8 +83,9 @@ void VcdWriter::output(std::uint64_t cycle, std::uint8_t port, std::uint8_t valu
   now_[kOutputStrobe] = 1;
 }
 
-void VcdWriter::boundary(std::uint64_t cycle, const State& state) {
+void VcdWriter::boundary(std::uint64_t cycle, const State& state, bool irq_pending) {
   at(cycle);
+  now_[kIrqPending] = irq_pending;
   now_[kPc] = state.pc;
   now_[kZ] = state.z;
   now_[kC] = state.c;
@@ -74,16 +99,16 @@ void VcdWriter::boundary(std::uint64_t cycle, const State& state) {
 void VcdWriter::finish(std::uint64_t cycle) {
   at(cycle);
   flush();
-  if (cycle > last_written_time_)
-    out_ << '#' << cycle << '\n';
+  if (cycle * period_ > last_written_time_)
+    out_ << '#' << cycle * period_ << '\n';
   out_.flush();
 }
 
 void VcdWriter::at(std::uint64_t cycle) {
-  if (cycle == time_)
+  if (cycle * period_ == time_)
     return;
   flush();
-  time_ = cycle;
+  time_ = cycle * period_;
 }
 
 void VcdWriter::flush() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dis/disassemble.h"
+#include "dis/filter.h"
 #include "image/image.h"
 #include "image/labels.h"
 #include "isa/version.h"
@@ -29,6 +30,9 @@ constexpr const char* kHelp =
     "Options:\n"
     "  -o FILE            write the source to FILE instead of standard output\n"
     "  -l, --labels FILE  name jump and call targets after a labels.txt written by rovan\n"
+    "      --filter KIND  no image: a translate filter for a wave viewer, one value a line on\n"
+    "                     standard input to one text a line; KIND is 'instructions' (a word to\n"
+    "                     its statement) or 'addresses' (to label or label+N, with --labels)\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -70,16 +74,19 @@ int main(int argument_count, char** argument_values) {
   rovan::platform::Arguments arguments(argument_count, argument_values);
   const int argc = arguments.count();
   char** const argv = arguments.values();
-  enum { kVersionOption = 256 };
+  enum { kVersionOption = 256, kFilterOption };
   const option long_options[] = {
       {"labels", required_argument, nullptr, 'l'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kVersionOption},
+      {"filter", required_argument, nullptr, kFilterOption},
       {nullptr, 0, nullptr, 0},
   };
   Options options;
   bool output_given = false;
   bool labels_given = false;
+  std::string filter;
+  bool filter_given = false;
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, ":o:l:h", long_options, nullptr)) != -1;) {
     switch (c) {
@@ -90,6 +97,10 @@ int main(int argument_count, char** argument_values) {
       case 'l':
         options.labels = optarg;
         labels_given = true;
+        break;
+      case kFilterOption:
+        filter = optarg;
+        filter_given = true;
         break;
       case 'h':
         std::fputs(kHelp, stdout);
@@ -115,6 +126,27 @@ int main(int argument_count, char** argument_values) {
             "'; try 'rovan-dis --help'");
       }
     }
+  }
+  if (labels_given && options.labels.empty())
+    return usage_error("the name after --labels is empty");
+  if (filter_given) {
+    if (filter != "instructions" && filter != "addresses")
+      return usage_error("--filter is 'instructions' or 'addresses', not '" + filter + "'");
+    if (optind != argc)
+      return usage_error("a filter reads standard input, but '" + std::string(argv[optind]) +
+                         "' was given");
+    std::vector<rovan::image::Label> labels;
+    try {
+      if (labels_given)
+        labels = rovan::image::read_labels(options.labels);
+    } catch (const rovan::image::ReadError& error) {
+      return file_error(error.message());
+    }
+    const auto kind = filter == "instructions" ? rovan::dis::FilterKind::instructions
+                                               : rovan::dis::FilterKind::addresses;
+    if (!rovan::dis::run_filter(kind, labels, stdin, stdout))
+      return usage_error(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return kSame;
   }
   if (optind == argc)
     return usage_error("no image named; try 'rovan-dis --help'");

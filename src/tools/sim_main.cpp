@@ -44,9 +44,11 @@ const char kUsage[] =
     "options:\n"
     "  -i, --input FILE      input ports and interrupts (below)\n"
     "  -n, --max-cycles N    run no instruction that would end after cycle N (default 10,000,000)\n"
-    "  -t, --trace           every executed instruction on standard error\n"
+    "  -t, --trace           every executed instruction and interrupt entry on standard error\n"
     "  -l, --labels FILE     labels.txt, to show label names in the trace\n"
     "      --vcd FILE        a waveform of the run for a wave viewer\n"
+    "      --vcd-period TIME the time of one cycle in the waveform, a whole number and a unit\n"
+    "                        (fs, ps, ns, us, ms or s): 10ns for a 100 MHz clock (default 1ns)\n"
     "      --stack-depth N   depth of the call stack (default 15)\n"
     "  -h, --help            this text\n"
     "      --version         the version\n"
@@ -69,6 +71,8 @@ struct Options {
   std::string input;
   std::string labels;
   std::string vcd;
+  std::uint64_t vcd_period = 1;
+  std::string vcd_unit = "ns";
   sim::Limits limits;
   bool trace = false;
 };
@@ -93,6 +97,17 @@ bool parse_count(const char* text, std::uint64_t largest, std::uint64_t& value) 
   return true;
 }
 
+/// "10ns": a whole number from 1 to 1,000,000 and a unit of the dump's time scale.
+bool parse_period(const std::string& text, std::uint64_t& period, std::string& unit) {
+  const std::size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string::npos)
+    return false;
+  unit = text.substr(digits);
+  if (unit != "fs" && unit != "ps" && unit != "ns" && unit != "us" && unit != "ms" && unit != "s")
+    return false;
+  return parse_count(text.substr(0, digits).c_str(), 1'000'000, period) && period != 0;
+}
+
 /// The option getopt_long complains about, as the user wrote it.
 std::string option_name(int short_name, const char* argument) {
   const std::string text = argument;
@@ -103,13 +118,14 @@ std::string option_name(int short_name, const char* argument) {
 
 /// Parses argv; gives an exit status when the run should end here.
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
-  enum { kVcd = 128, kStackDepth, kVersion };
+  enum { kVcd = 128, kVcdPeriod, kStackDepth, kVersion };
   static const option kLong[] = {
       {"input", required_argument, nullptr, 'i'},
       {"max-cycles", required_argument, nullptr, 'n'},
       {"trace", no_argument, nullptr, 't'},
       {"labels", required_argument, nullptr, 'l'},
       {"vcd", required_argument, nullptr, kVcd},
+      {"vcd-period", required_argument, nullptr, kVcdPeriod},
       {"stack-depth", required_argument, nullptr, kStackDepth},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kVersion},
@@ -144,6 +160,13 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         options.vcd = optarg;
         named.insert("--vcd");
         break;
+      case kVcdPeriod:
+        if (!parse_period(optarg, options.vcd_period, options.vcd_unit))
+          return usage_error(std::string("--vcd-period needs a whole number from 1 to 1000000 "
+                                         "and a unit (fs, ps, ns, us, ms or s), such as 10ns, "
+                                         "not '") +
+                             optarg + "'");
+        break;
       case kStackDepth:
         if (!parse_count(optarg, 255, count))
           return usage_error(std::string("--stack-depth needs a number from 0 to 255, not '") +
@@ -169,6 +192,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         std::pair{"--vcd", &options.vcd}})
     if (named.count(name) != 0 && value->empty())
       return usage_error(std::string("the name after ") + name + " is empty");
+  // The dump's times count in the period's units and must stay within 64 bits.
+  if (options.limits.max_cycles > UINT64_MAX / options.vcd_period - 2)
+    return usage_error("--max-cycles " + std::to_string(options.limits.max_cycles) +
+                       " cycles of the --vcd-period would pass the waveform's largest time");
   if (optind == argc)
     return usage_error("no image given; see rovan-sim --help");
   if (optind + 1 < argc)
@@ -205,9 +232,14 @@ class Console : public sim::Observer {
     std::fprintf(stderr, "%s\n", line.c_str());
   }
 
-  void boundary(std::uint64_t cycle, const sim::State& state) override {
+  void interrupt(std::uint64_t cycle, std::uint8_t pushed) override {
+    if (trace_)
+      std::fprintf(stderr, "%s\n", sim::interrupt_line(cycle, pushed).c_str());
+  }
+
+  void boundary(std::uint64_t cycle, const sim::State& state, bool irq_pending) override {
     if (vcd_ != nullptr)
-      vcd_->boundary(cycle, state);
+      vcd_->boundary(cycle, state, irq_pending);
   }
 
  private:
@@ -246,7 +278,8 @@ int simulate(const Options& options) {
                    rovan::platform::error_text(errno).c_str());
       return kFailure;
     }
-    vcd = std::make_unique<sim::VcdWriter>(vcd_file, "rovan-sim " + std::string(kVersion));
+    vcd = std::make_unique<sim::VcdWriter>(vcd_file, "rovan-sim " + std::string(kVersion),
+                                           options.vcd_period, options.vcd_unit);
   }
 
   // A trace can be millions of lines: buffer standard error like standard output.

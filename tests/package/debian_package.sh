@@ -42,7 +42,7 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 grep -q '^License: Expat$' "$copyright" || fail "the copyright file does not state the MIT licence"
 work="$scratch/work"
 mkdir "$work"
-cp "$root/usr/share/doc/rovan/examples"/* "$work/"
+find "$root/usr/share/doc/rovan/examples" -maxdepth 1 -type f -exec cp {} "$work/" \;
 (cd "$work" && "$root/usr/bin/rovan" demo >console.txt) || fail "the unpacked rovan failed"
 grep -q '^ROVAN successful\.$' "$work/console.txt" || fail "the demo was not assembled"
 # The firmware examples, through the unpacked assembler and simulator, give their expected output.
@@ -50,4 +50,9 @@ if [[ " ${programs[*]} " == *" rovan-sim "* ]]; then
   "$(dirname "$0")/../sim/run_examples.sh" "$root/usr/bin/rovan" "$root/usr/bin/rovan-sim" \
     "$root/usr/share/doc/rovan/examples" "$scratch/sim" || fail "the unpacked examples"
 fi
+# The unpacked rovan-run-firmware finds the core beside it, in usr/share/rovan/hdl.
+(cd "$work" && ROVAN_HDL_CACHE="$work/cache" "$root/usr/bin/rovan-run-firmware" \
+  --simulator icarus -n 100 demo.hex >/dev/null 2>run.err) || [ $? -eq 1 ] ||
+  fail "the unpacked rovan-run-firmware failed: $(cat "$work/run.err")"
+grep -q '^stop: ' "$work/run.err" || fail "the unpacked rovan-run-firmware gave no stop line"
 echo "PASS: $(basename "$deb") is lintian-clean of errors and its rovan assembles the demo"

@@ -31,8 +31,20 @@ leftovers=$(cd "$examples" && ls -d pass?.dat constant.txt labels.txt *.log *.fm
 
 work="$prefix/work"
 mkdir "$work"
-cp "$examples"/* "$work/"
+find "$examples" -maxdepth 1 -type f -exec cp {} "$work/" \;
 (cd "$work" && "$prefix/bin/rovan" demo >console.txt) || fail "the installed rovan failed"
 grep -q '^ROVAN successful\.$' "$work/console.txt" || fail "the demo was not assembled"
 [ "$(wc -l <"$work/demo.hex")" -eq 256 ] || fail "demo.hex does not hold 256 words"
+# The core where rovan-run-firmware looks for it, and the program under its installed name.
+for file in rovan_core.v rovan_core.vhd testbench/rovan_tb.v testbench/rovan_tb.vhd; do
+  [ -f "$prefix/share/rovan/hdl/$file" ] || fail "share/rovan/hdl/$file is not installed"
+done
+[ -f "$examples/hdl/uart_system.vhd" ] || fail "the worked example is not installed"
+[ "$("$prefix/bin/rovan-run-firmware" --version)" = "run-firmware 1.10" ] ||
+  fail "rovan-run-firmware --version"
+[ -f "$prefix/share/man/man1/rovan-run-firmware.1.gz" ] || fail "no page of rovan-run-firmware"
+(cd "$work" && ROVAN_HDL_CACHE="$work/cache" "$prefix/bin/rovan-run-firmware" \
+  --simulator icarus -n 100 demo.hex >/dev/null 2>run.err) || [ $? -eq 1 ] ||
+  fail "the installed rovan-run-firmware failed: $(cat "$work/run.err")"
+grep -q '^stop: ' "$work/run.err" || fail "the installed rovan-run-firmware gave no stop line"
 echo "PASS: ${programs[*]} installed with their pages, the examples and the templates"

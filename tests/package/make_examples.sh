@@ -14,7 +14,7 @@ fail() {
 rm -rf "$scratch"
 shared="$scratch/shared"
 mkdir -p "$shared"
-cp "$examples"/* "$shared/"
+find "$examples" -maxdepth 1 -type f -exec cp {} "$shared/" \;
 
 # Programs the Makefile has never seen: its wildcard must pick them up. Each differs in its words.
 sed 's/CONSTANT mask, 0F/CONSTANT mask, 3C/' "$examples/demo.rvn" >"$shared/extra_a.rvn"

@@ -38,6 +38,10 @@ TEST(Report, StopLineForEveryReason) {
       stop_line({}, State{}));
 }
 
+TEST(Report, InterruptLine) {
+  EXPECT_EQ("1234 0A ---- interrupt", interrupt_line(1234, 0x0A));
+}
+
 TEST(Report, TraceLine) {
   EXPECT_EQ("12 3A 8105 JUMP 05", trace_line(12, 0x3A, 0x8105, isa::decode_word(0x8105)));
   EXPECT_EQ("1234567890 05 950A JUMP NZ, loop",

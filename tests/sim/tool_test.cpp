@@ -66,6 +66,26 @@ TEST(SimTool, TraceWithLabels) {
       o.err);
 }
 
+TEST(SimTool, TraceShowsInterruptEntries) {
+  ScratchDir scratch;
+  // ENABLE INTERRUPT / JUMP 01 ... FF: RETURNI DISABLE. A request inside the ENABLE waits for the
+  // boundary at 2; the routine returns to the waiting loop, which then halts.
+  std::string image = "8030\n8101\n";
+  for (int address = 2; address < 255; ++address)
+    image += "0000\n";
+  write_file("prog.hex", image + "80D0\n");
+  write_file("prog.in", "interrupt 1\n");
+  const Outcome o = run_sim("--trace -i prog.in prog.hex");
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ(
+      "0 00 8030 ENABLE INTERRUPT\n"
+      "2 01 ---- interrupt\n"
+      "4 FF 80D0 RETURNI DISABLE\n"
+      "stop: halted at cycle 6: PC 01 Z 0 C 0 IE 0 stack 0 regs 00" +
+          kZeroRegs + "\n",
+      o.err);
+}
+
 TEST(SimTool, FaultsEndWithStatusOne) {
   struct Case {
     const char* image;
@@ -107,6 +127,18 @@ TEST(SimTool, RefusalsEndWithStatusTwo) {
       {"--vcd '' prog.hex", "rovan-sim: the name after --vcd is empty\n"},
       {"--stack-depth 256 prog.hex",
        "rovan-sim: --stack-depth needs a number from 0 to 255, not '256'\n"},
+      {"--vcd-period 10 prog.hex",
+       "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
+       "us, ms or s), such as 10ns, not '10'\n"},
+      {"--vcd-period 0ns prog.hex",
+       "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
+       "us, ms or s), such as 10ns, not '0ns'\n"},
+      {"--vcd-period 10NS prog.hex",
+       "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
+       "us, ms or s), such as 10ns, not '10NS'\n"},
+      {"--vcd-period 2ns -n 9223372036854775807 prog.hex",
+       "rovan-sim: --max-cycles 9223372036854775807 cycles of the --vcd-period would pass the "
+       "waveform's largest time\n"},
       {"-i bad.in prog.hex", "bad.in:2: error: port '5' is not two hexadecimal digits\n"},
       {"-i missing.in prog.hex",
        "missing.in: error: cannot be opened: No such file or directory\n"},

@@ -87,7 +87,9 @@ class Recording : public Observer {
   void output(std::uint64_t cycle, std::uint8_t port, std::uint8_t value) override {
     vcd_.output(cycle, port, value);
   }
-  void boundary(std::uint64_t cycle, const State& state) override { vcd_.boundary(cycle, state); }
+  void boundary(std::uint64_t cycle, const State& state, bool irq_pending) override {
+    vcd_.boundary(cycle, state, irq_pending);
+  }
 
  private:
   VcdWriter& vcd_;
@@ -108,7 +110,8 @@ TEST(Vcd, HeaderDeclaresEverySignal) {
                                          {"stack_depth", 8},
                                          {"output_port", 8},
                                          {"output_value", 8},
-                                         {"output_strobe", 1}};
+                                         {"output_strobe", 1},
+                                         {"irq_pending", 1}};
   for (const char* r : {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "sA", "sB",
                         "sC", "sD", "sE", "sF"})
     expected[r] = 8;
@@ -175,6 +178,34 @@ TEST(Vcd, ValuesFollowTheRun) {
   };
   for (const Expect& e : expects)
     EXPECT_EQ(e.value, dump.at(e.signal, e.time)) << e.signal << " at " << e.time;
+}
+
+TEST(Vcd, PendingRequestAndPeriod) {
+  using namespace word;
+  // LOAD s0, 01 @0 / LOAD s0, 02 @2 / ENABLE @4 / JUMP 03 @6; FF: RETURNI DISABLE. The request at
+  // 1 waits while interrupts are off, is taken at 6, and the loop then halts at 10. Cycles of
+  // 10 ns put every change at ten times its cycle.
+  const Program program = program_of(
+      {{0x00, {load(0, 0x01), load(0, 0x02), kEnable, jump(0x03)}}, {0xFF, {kReturniDisable}}});
+  Stimulus stimulus;
+  stimulus.interrupts = {1};
+  std::ostringstream out;
+  VcdWriter vcd(out, "v", 10, "ns");
+  Recording recording(vcd);
+  State state;
+  vcd.boundary(0, state);
+  const Stop stop = run(program, stimulus, Limits{}, recording, state);
+  vcd.finish(stop.cycle);
+  ASSERT_EQ(10u, stop.cycle);
+  const Dump dump(out.str());
+  EXPECT_EQ("1 ns", dump.timescale);
+  EXPECT_EQ(100u, dump.end);
+  EXPECT_EQ(0, dump.at("irq_pending", 19));
+  EXPECT_EQ(1, dump.at("irq_pending", 20));
+  EXPECT_EQ(1, dump.at("irq_pending", 79));
+  EXPECT_EQ(0, dump.at("irq_pending", 80));
+  EXPECT_EQ(0xFF, dump.at("pc", 80));
+  EXPECT_EQ(0x02, dump.at("s0", 40));
 }
 
 TEST(Vcd, BackToBackOutputsKeepTheStrobeHigh) {

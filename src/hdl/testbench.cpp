@@ -1,0 +1,140 @@
+#include "hdl/testbench.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "isa/instruction.h"
+
+namespace rovan::hdl {
+
+namespace {
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out)
+    throw std::runtime_error(path.string() + ": cannot be written");
+}
+
+/// Sixteen digits, so that VHDL's hread takes every number as it takes the widest.
+std::string hex(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::uint64_t parse_hex(const std::string& word, const std::filesystem::path& file) {
+  if (word.empty() || word.size() > 16 ||
+      word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw std::runtime_error(file.string() + ": '" + word + "' is not a hexadecimal number");
+  return std::stoull(word, nullptr, 16);
+}
+
+}  // namespace
+
+void write_run_files(const std::filesystem::path& folder, const sim::Program& program,
+                     const sim::Stimulus& stimulus, std::uint64_t max_cycles) {
+  std::string words;
+  for (const std::uint16_t word : program)
+    words += isa::hex_word(word) + "\n";
+  write_file(folder / "program.hex", words);
+
+  std::vector<std::uint64_t> raises = stimulus.interrupts;
+  std::sort(raises.begin(), raises.end());
+  raises.erase(std::unique(raises.begin(), raises.end()), raises.end());
+  std::string listed;
+  for (const std::uint64_t cycle : raises)
+    listed += hex(cycle) + "\n";
+  write_file(folder / "raises.txt", listed);
+
+  // The same cycle as the simulator's: nothing starts at or after it.
+  const std::uint64_t limit_start = max_cycles >= 1 ? max_cycles - 1 : 0;
+  std::string text = hex(limit_start) + "\n" + hex(stimulus.interrupt_every) + "\n" +
+                     (raises.empty() ? "0\n0\n" : "1\n" + hex(raises.back()) + "\n");
+  std::size_t total = 0;
+  for (unsigned port = 0; port < 256; ++port) {
+    const auto values = stimulus.inputs.find(static_cast<std::uint8_t>(port));
+    const std::size_t count = values == stimulus.inputs.end() ? 0 : values->second.size();
+    text += hex(count) + "\n";
+    total += count;
+  }
+  if (total > kPortValueCapacity)
+    throw std::runtime_error("the input file gives " + std::to_string(total) +
+                             " port values; the testbenches hold at most " +
+                             std::to_string(kPortValueCapacity));
+  for (const auto& [port, values] : stimulus.inputs)
+    for (const std::uint8_t value : values)
+      text += hex(value) + "\n";
+  write_file(folder / "stimulus.txt", text);
+}
+
+Record read_record(const std::filesystem::path& file, const sim::Program& program) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    throw std::runtime_error(file.string() + ": the testbench wrote no record");
+  Record record;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.rfind("x ", 0) == 0) {
+      record.broken.push_back(line.substr(2));
+      continue;
+    }
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    std::vector<std::uint64_t> numbers;
+    for (std::string word; words >> word;)
+      numbers.push_back(parse_hex(word, file));
+    if (kind == "o" && numbers.size() == 3) {
+      record.outputs.push_back({numbers[0], static_cast<std::uint8_t>(numbers[1]),
+                                static_cast<std::uint8_t>(numbers[2])});
+    } else if (kind == "s" && numbers.size() == 23 && !record.stopped) {
+      record.stopped = true;
+      sim::State& state = record.state;
+      state.pc = static_cast<std::uint8_t>(numbers[2]);
+      state.z = numbers[3] != 0;
+      state.c = numbers[4] != 0;
+      state.ie = numbers[5] != 0;
+      state.stack_depth = static_cast<int>(numbers[6] & 0xFF);
+      for (std::size_t r = 0; r < 16; ++r)
+        state.registers[r] = static_cast<std::uint8_t>(numbers[7 + r]);
+      record.stop.cycle = numbers[1];
+      const std::uint16_t word = program[state.pc];
+      switch (numbers[0]) {
+        case 0:
+          record.stop.reason = sim::StopReason::halted;
+          break;
+        case 1:
+          record.stop.reason = sim::StopReason::cycle_limit;
+          break;
+        case 2: {
+          // The core says only that it refused the instruction; the word says why.
+          const isa::Operation operation = isa::decode_word(word).operation;
+          if (operation == isa::Operation::invalid) {
+            record.stop.reason = sim::StopReason::not_an_instruction;
+            record.stop.word = word;
+          } else if (operation == isa::Operation::call) {
+            record.stop.reason = sim::StopReason::stack_full;
+          } else {
+            record.stop.reason = sim::StopReason::stack_empty;
+          }
+          break;
+        }
+        default:
+          record.stop.reason = sim::StopReason::stack_full;
+          break;
+      }
+    } else if (!line.empty()) {
+      throw std::runtime_error(file.string() + ": a line the testbenches do not write: " + line);
+    }
+  }
+  return record;
+}
+
+}  // namespace rovan::hdl

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/machine.h"
+
+namespace rovan::hdl {
+
+/// The port values the testbenches hold at most, all ports together.
+constexpr std::size_t kPortValueCapacity = 65536;
+
+/// Writes what the testbenches read (program.hex, stimulus.txt, raises.txt) into `folder`: the
+/// program, the input file and the cycle limit as rovan-sim applies them. Throws
+/// std::runtime_error when a file cannot be written or the input file holds more port values
+/// than the testbenches can.
+void write_run_files(const std::filesystem::path& folder, const sim::Program& program,
+                     const sim::Stimulus& stimulus, std::uint64_t max_cycles);
+
+struct Output {
+  std::uint64_t cycle = 0;
+  std::uint8_t port = 0;
+  std::uint8_t value = 0;
+};
+
+/// What a testbench saw: the OUTPUTs, the stop and the state there, in rovan-sim's terms.
+struct Record {
+  std::vector<Output> outputs;
+  bool stopped = false;  ///< the stop line was there
+  sim::Stop stop;
+  sim::State state;
+  /// Where the core broke the timing contract, as the testbench worded it.
+  std::vector<std::string> broken;
+};
+
+/// Reads the testbench's record.txt. The reason of a fault is told from the refused word, as
+/// rovan-sim tells it. Throws std::runtime_error on a record the testbenches do not write.
+Record read_record(const std::filesystem::path& file, const sim::Program& program);
+
+}  // namespace rovan::hdl
