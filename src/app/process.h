@@ -4,13 +4,9 @@
 #include <ostream>
 #include <streambuf>
 
-namespace rovan {
+#include "platform/process.h"
 
-/// Sets up the process around a run: a standard descriptor that is closed is held by a stand-in
-/// that refuses every write (so no file of the run takes its number, and output to it fails as
-/// it should), and SIGINT, SIGTERM and SIGHUP remove the files open for writing before the
-/// process ends as the signal says. A signal the process was started with ignored stays so.
-void prepare_process();
+namespace rovan {
 
 /// Standard output as a stream buffer that stops for good at the first refused write and keeps
 /// the error. It never writes past its buffer, whatever was refused before.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -37,13 +35,6 @@ struct UninitialisedAllocator : std::allocator<T> {
   }
 };
 using FileBuffer = std::vector<char, UninitialisedAllocator<char>>;
-
-/// The signals on which a run removes the files it has open for writing before it ends.
-inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-/// Removes every file that is open for writing at this moment and nothing else. Safe to call
-/// from a signal handler: it neither allocates nor takes a lock.
-void remove_files_being_written() noexcept;
 
 /// A file read byte by byte through its own buffer. A byte 26 ends it as the physical end does.
 class InputFile {
