@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
+#include "fuzz/tool_harness.h"
 #include "support/scratch.h"
 
 namespace rovan {
@@ -51,6 +52,21 @@ TEST(FuzzRegressions, KeptTemplatesRunCleanly) {
         fuzz::assemble_in(folder.path(), fuzz::kFixedProgram, templates.vhd, templates.coe);
     EXPECT_EQ("", outcome.problem) << input;
   }
+}
+
+TEST(FuzzRegressions, KeptToolInputsRunCleanly) {
+  testing::TempFolder folder;
+  const std::string vhd = templates_file("ROM_form.vhd");
+  const std::string coe = templates_file("ROM_form.coe");
+  for (const fs::path& input : kept_inputs("image"))
+    EXPECT_EQ("", fuzz::check_image(testing::read_file(input))) << input;
+  for (const fs::path& input : kept_inputs("labels"))
+    EXPECT_EQ("", fuzz::check_labels(testing::read_file(input))) << input;
+  for (const fs::path& input : kept_inputs("stimulus"))
+    EXPECT_EQ("", fuzz::check_stimulus(testing::read_file(input))) << input;
+  for (const fs::path& input : kept_inputs("round_trip"))
+    EXPECT_EQ("", fuzz::check_round_trip(folder.path(), testing::read_file(input), vhd, coe))
+        << input;
 }
 
 TEST(FuzzHarness, SplitsTheTemplatesAtTheFirstSeparator) {
