@@ -150,6 +150,7 @@ int simulate(const tools::CommandLine& line) {
     vcd->finish(stop.cycle);
   // The stop line comes even when the dump then cannot be put in place.
   tools::standard_error().line(sim::stop_line(stop, state));
+  tools::standard_error().flush();
   if (vcd_file)
     vcd_file->commit();
   return stop.reason == sim::StopReason::halted || stop.reason == sim::StopReason::cycle_limit

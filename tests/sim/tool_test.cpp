@@ -136,6 +136,20 @@ TEST(SimTool, RefusalsEndWithStatusTwo) {
   EXPECT_EQ(std::string::npos, o.err.find("stop:"));
 }
 
+TEST(SimTool, AStandardErrorThatRefusesEndsTheRunWithStatusTwo) {
+  ScratchDir scratch;
+  write_file("prog.hex", kProgram);
+  for (const char* arguments : {"--trace prog.hex 2>/dev/full", "prog.hex 2>/dev/full",
+                                "--trace prog.hex 2>&-", "prog.hex 2>&-",
+                                "--vcd run.vcd --trace prog.hex 2>&-"}) {
+    const Outcome o = run_sim(arguments);
+    EXPECT_EQ(2, o.status) << arguments;
+    EXPECT_EQ("2 02 48\n6 02 49\n", o.out) << arguments;
+    // A dump whose run could not say how it ended is not put in place.
+    EXPECT_FALSE(std::filesystem::exists("run.vcd")) << arguments;
+  }
+}
+
 TEST(SimTool, Help) {
   ScratchDir scratch;
   const Outcome o = run_sim("-h");
