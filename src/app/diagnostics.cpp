@@ -1,7 +1,5 @@
 #include "app/diagnostics.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <string>
 
@@ -14,13 +12,10 @@ constexpr std::string_view kSourceErrorPrefix = "ERROR - ";
 constexpr std::string_view kExecuteFailurePrefix = "EXECUTE FAILURE - ROVAN ";
 
 /// The source line of a record, or 0 when the source can no longer be read as pass 1 read it.
-std::size_t find_source_line(const std::string& source_name, std::size_t ordinal) {
-  // Only a regular file reads the same twice; opening a pipe again could wait for ever.
-  struct stat status {};
-  if (::stat(source_name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-    return 0;
+std::size_t find_source_line(const Run& run, std::size_t ordinal) {
+  // Only a regular file reads the same twice, and the file layer opens nothing else.
   try {
-    InputFile source(source_name);
+    InputFile source(run.source_name, run.files);
     return source_line_of_record(source, ordinal);
   } catch (const std::exception&) {
     // The report on the console stands; this account of it just goes without a line number.
@@ -59,7 +54,7 @@ void Diagnostics::source_error_line(const Run& run, std::string_view line) {
     return;
   if (run.record_ordinal != known_ordinal_) {
     known_ordinal_ = run.record_ordinal;
-    known_line_ = find_source_line(run.source_name, run.record_ordinal);
+    known_line_ = find_source_line(run, run.record_ordinal);
   }
   out_ << run.source_name << ':';
   if (known_line_ != 0)

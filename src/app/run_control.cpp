@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "app/folder_lock.h"
@@ -56,7 +57,7 @@ void clean_up(Run& run) {
       run.hex_name,   run.dec_name, run.vhd_name,
   };
   for (const std::string& name : stale_files)
-    delete_file(name);
+    run.files.remove(name);
 }
 
 /// The passes in their order; a checking pass that found an error ends the run after it.
@@ -93,9 +94,11 @@ int run_in_order(Run& run, std::string_view argument_text) {
     }
     name_files(run, argument_text);
     run.file_kind = FileKind::rvn;
-    run.source = std::make_unique<InputFile>(run.source_name);
+    run.source = std::make_unique<InputFile>(run.source_name, run.files);
     // Held until the last file of the run is closed: runs that share a folder take turns.
-    const FolderLocks locks(output_folder(run.base_name));
+    std::optional<FolderLocks> locks;
+    if (run.files.shared())
+      locks.emplace(output_folder(run.base_name));
     clean_up(run);
     return assemble(run);
   } catch (const Failure& failure) {
@@ -152,8 +155,9 @@ int end_run(Run& run) {
   return run.error_flag ? kExitSourceErrors : kExitSuccess;
 }
 
-int run_assembler(std::string_view argument_text, std::ostream& console, ErrorSink* error_sink) {
-  Run run(console);
+int run_assembler(std::string_view argument_text, std::ostream& console, ErrorSink* error_sink,
+                  FileLayer& files) {
+  Run run(console, files);
   run.error_sink = error_sink;
   try {
     const int status = run_in_order(run, argument_text);

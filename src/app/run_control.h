@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/files.h"
+
 namespace rovan {
 
 struct Run;
@@ -16,10 +18,11 @@ inline constexpr int kExitFailure = 2;
 /// The program's arguments joined by single blanks; blanks inside and at the end are kept.
 std::string argument_text(int argc, const char* const* argv);
 
-/// One whole assembler run in the current directory; leading blanks of the argument text do not
-/// count. Returns the exit status. `error_sink`, when given, is told of every error reported.
+/// One whole assembler run in the current directory, or on the files of another layer; leading
+/// blanks of the argument text do not count. Returns the exit status. `error_sink`, when given,
+/// is told of every error reported.
 int run_assembler(std::string_view argument_text, std::ostream& console,
-                  ErrorSink* error_sink = nullptr);
+                  ErrorSink* error_sink = nullptr, FileLayer& files = disk_files());
 
 /// Tells on standard error that the console refused its output: the error of the write that was
 /// refused where the console kept it, `error` otherwise. The console itself cannot carry this.

@@ -38,8 +38,8 @@ int memory_address(std::string_view address) {
 
 void write_assembly_log(Run& run) {
   run.print_heading("PASS 6 - Writing assembler log file '" + run.log_name + "'.");
-  InputFile in(pass_file_name(PassFile::pass5));
-  OutputFile out(run.log_name);
+  InputFile in(pass_file_name(PassFile::pass5), run.files);
+  OutputFile out(run.log_name, run.files);
   write_header(run, out);
   Record record;
   do {

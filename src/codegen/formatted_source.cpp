@@ -34,8 +34,8 @@ std::string logformat_statement(const Record& record) {
 }
 
 void write_display_forms(Run& run) {
-  InputFile in(pass_file_name(PassFile::pass4));
-  OutputFile out(pass_file_name(PassFile::pass5));
+  InputFile in(pass_file_name(PassFile::pass4), run.files);
+  OutputFile out(pass_file_name(PassFile::pass5), run.files);
   Record record;
   do {
     read_record(in, PassFile::pass4, record);
@@ -49,8 +49,8 @@ void write_display_forms(Run& run) {
 }
 
 void write_fmt_file(const Run& run) {
-  InputFile in(pass_file_name(PassFile::pass5));
-  OutputFile out(run.fmt_name);
+  InputFile in(pass_file_name(PassFile::pass5), run.files);
+  OutputFile out(run.fmt_name, run.files);
   Record record;
   do {
     read_record(in, PassFile::pass5, record);

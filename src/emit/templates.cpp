@@ -66,8 +66,8 @@ void write_coefficient_file(Run& run) {
   run.print_heading("PASS 7 - Writing coefficient file '" + run.coe_name + "'.");
   run.file_kind = FileKind::coe;
   // The template is opened first, so a missing one leaves no output file behind.
-  auto form = std::make_unique<InputFile>("ROM_form.coe");
-  OutputFile out(run.coe_name);
+  auto form = std::make_unique<InputFile>("ROM_form.coe", run.files);
+  OutputFile out(run.coe_name, run.files);
   do {
     std::string line = read_text_line(*form);
     if (line.empty())
@@ -93,8 +93,8 @@ void write_coefficient_file(Run& run) {
 void write_vhdl_file(Run& run) {
   run.print_heading("PASS 8 - Writing VHDL memory definition file '" + run.vhd_name + "'.");
   run.file_kind = FileKind::vhd;
-  InputFile form("ROM_form.vhd");
-  OutputFile out(run.vhd_name);
+  InputFile form("ROM_form.vhd", run.files);
+  OutputFile out(run.vhd_name, run.files);
   bool copying = false;
   do {
     std::string line = read_text_line(form);

@@ -11,8 +11,8 @@ void write_word_lists(Run& run) {
   run.print("'" + run.hex_name + "' and '" + run.dec_name + "'.");
   run.print();
 
-  OutputFile hex(run.hex_name);
-  OutputFile dec(run.dec_name);
+  OutputFile hex(run.hex_name, run.files);
+  OutputFile dec(run.dec_name, run.files);
   for (int address = 0; address < kMemorySize; ++address) {
     const std::string& word = word_at(run.memory, address);
     hex.write_line(word);

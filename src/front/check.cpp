@@ -195,7 +195,7 @@ void check_by_mnemonic(Run& run, Record& r) {
 }
 
 void write_constant_listing(const Run& run) {
-  write_listing("constant.txt", run.constants.entries,
+  write_listing(run.files, "constant.txt", run.constants.entries,
                 "Table of constant values and their specified constant labels.",
                 {"No constant labels were specified in the RVN file.",
                  "The assembler directive CONSTANT <label>,<value> can make programs much",
@@ -207,8 +207,8 @@ void write_constant_listing(const Run& run) {
 void check_statements(Run& run) {
   run.print_heading("PASS 2 - Testing Instructions");
   {
-    InputFile in(pass_file_name(PassFile::pass1));
-    OutputFile out(pass_file_name(PassFile::pass2));
+    InputFile in(pass_file_name(PassFile::pass1), run.files);
+    OutputFile out(pass_file_name(PassFile::pass2), run.files);
     run.error_flag = false;
     run.constants.entries.clear();
     Record r;

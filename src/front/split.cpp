@@ -41,7 +41,7 @@ void split_source(Run& run) {
   run.print("PASS 1 - Reading input RVN file");
   run.print();
 
-  OutputFile out(pass_file_name(PassFile::pass1));
+  OutputFile out(pass_file_name(PassFile::pass1), run.files);
   InputFile& source = *run.source;
   do {
     const std::string line = read_text_line(source);

@@ -84,52 +84,156 @@ int failure_from_errno(int error, FileAccess access) {
   }
 }
 
-InputFile::InputFile(const std::string& path) : path_(path) {
-  buffer_.resize(kBufferSize);
-  // Without O_NONBLOCK a named pipe would hold the run until some writer came along; what is
-  // opened is looked at before a byte is read, and only a regular file is read.
-  fd_ = open_file(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, FileCall::open_read);
-  if (fd_ < 0)
-    fail(errno, FileAccess::read, path_);
-  struct stat status {};
-  int error = 0;
-  if (::fstat(fd_, &status) != 0)
-    error = errno;
-  else if (!S_ISREG(status.st_mode))
-    error = EISDIR;  // a path access error, as a folder in the file's place has always been
-  else if (const int flags = ::fcntl(fd_, F_GETFL);
-           flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0)
-    error = errno;
-  if (error != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    fail(error, FileAccess::read, path_);
+namespace {
+
+/// A regular file on disk, read through its descriptor.
+class DiskReader final : public FileReader {
+ public:
+  explicit DiskReader(const std::string& path) : path_(path) {
+    // Without O_NONBLOCK a named pipe would hold the run until some writer came along; what is
+    // opened is looked at before a byte is read, and only a regular file is read.
+    fd_ = open_file(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, FileCall::open_read);
+    if (fd_ < 0)
+      fail(errno, FileAccess::read, path_);
+    struct stat status {};
+    int error = 0;
+    if (::fstat(fd_, &status) != 0)
+      error = errno;
+    else if (!S_ISREG(status.st_mode))
+      error = EISDIR;  // a path access error, as a folder in the file's place has always been
+    else if (const int flags = ::fcntl(fd_, F_GETFL);
+             flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0)
+      error = errno;
+    if (error != 0) {
+      ::close(fd_);
+      fail(error, FileAccess::read, path_);
+    }
   }
+  ~DiskReader() override { ::close(fd_); }
+  DiskReader(const DiskReader&) = delete;
+  DiskReader& operator=(const DiskReader&) = delete;
+
+  std::size_t read(char* into, std::size_t size) override {
+    for (;;) {
+      const ssize_t count = fault_strikes(FileCall::read) ? -1 : ::read(fd_, into, size);
+      if (count >= 0)
+        return static_cast<std::size_t>(count);
+      if (errno != EINTR)
+        fail(errno, FileAccess::read, path_);
+    }
+  }
+
+ private:
+  const std::string& path_;
+  int fd_ = -1;
+};
+
+/// A new file on disk, created where nothing holds its name and registered with the interrupt
+/// handler until it is closed.
+class DiskWriter final : public FileWriter {
+ public:
+  explicit DiskWriter(const std::string& path) : path_(path) {
+    before_create_strikes(path_.c_str());
+    const SignalsHeldOff held_off;
+    // The clean-up deleted this name; whatever holds it now was put there since and is neither
+    // followed nor overwritten.
+    fd_ = open_file(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    FileCall::open_write);
+    if (fd_ < 0)
+      fail(errno, FileAccess::write, path_);
+    slot_ = enter_file_being_written(path_.c_str());
+  }
+  ~DiskWriter() override {
+    if (fd_ >= 0)
+      release();
+  }
+  DiskWriter(const DiskWriter&) = delete;
+  DiskWriter& operator=(const DiskWriter&) = delete;
+
+  void write(const char* bytes, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t count =
+          fault_strikes(FileCall::write) ? -1 : ::write(fd_, bytes + done, size - done);
+      if (count < 0) {
+        if (errno == EINTR)
+          continue;
+        fail(errno, FileAccess::write, path_);
+      }
+      done += static_cast<std::size_t>(count);
+    }
+  }
+
+  void close() override {
+    if (fd_ < 0)
+      return;
+    int result = release();
+    if (fault_strikes(FileCall::close_write))
+      result = -1;
+    if (result != 0 && errno != EINTR)
+      fail(errno, FileAccess::write, path_);
+  }
+
+ private:
+  /// Closes the descriptor and forgets the name, with the interrupt signals held off.
+  int release() {
+    const SignalsHeldOff held_off;
+    leave_file_being_written(slot_);
+    slot_ = -1;
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd);
+  }
+
+  /// The name lives in the OutputFile that owns this writer; the interrupt table points into it.
+  const std::string& path_;
+  int slot_ = -1;
+  int fd_ = -1;
+};
+
+class DiskFiles final : public FileLayer {
+ public:
+  std::unique_ptr<FileReader> open_read(const std::string& path) override {
+    return std::make_unique<DiskReader>(path);
+  }
+  std::unique_ptr<FileWriter> create(const std::string& path) override {
+    return std::make_unique<DiskWriter>(path);
+  }
+  bool remove(const std::string& path) override {
+    // unlink, not remove: an empty folder that happens to carry an output's name must not vanish.
+    if (!fault_strikes(FileCall::unlink) && ::unlink(path.c_str()) == 0)
+      return true;
+    if (errno == ENOENT)
+      return false;
+    fail(errno, FileAccess::remove, path);
+  }
+  bool shared() const override { return true; }
+};
+
+}  // namespace
+
+FileLayer& disk_files() {
+  static DiskFiles files;
+  return files;
 }
 
-InputFile::~InputFile() {
-  if (fd_ >= 0)
-    ::close(fd_);
+InputFile::InputFile(const std::string& path, FileLayer& files) : path_(path) {
+  buffer_.resize(kBufferSize);
+  reader_ = files.open_read(path_);
 }
+
+InputFile::~InputFile() = default;
 
 bool InputFile::fill() {
   if (eof_)
     return false;
-  for (;;) {
-    const ssize_t count =
-        fault_strikes(FileCall::read) ? -1 : ::read(fd_, buffer_.data(), buffer_.size());
-    if (count > 0) {
-      position_ = 0;
-      length_ = static_cast<std::size_t>(count);
-      return true;
-    }
-    if (count == 0) {
-      eof_ = true;
-      return false;
-    }
-    if (errno != EINTR)
-      fail(errno, FileAccess::read, path_);
+  length_ = reader_->read(buffer_.data(), buffer_.size());
+  position_ = 0;
+  if (length_ == 0) {
+    eof_ = true;
+    return false;
   }
+  return true;
 }
 
 bool InputFile::at_end() {
@@ -206,38 +310,20 @@ std::size_t InputFile::read_tagged_line(std::string& value, std::size_t tag_leng
   return length;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(const std::string& path, FileLayer& files) : path_(path) {
   // Everything that can throw comes first: once the file exists, only the destructor forgets it.
   buffer_.resize(kBufferSize);
-  before_create_strikes(path_.c_str());
-  const SignalsHeldOff held_off;
-  // The clean-up deleted this name; whatever holds it now was put there since and is neither
-  // followed nor overwritten.
-  fd_ = open_file(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  FileCall::open_write);
-  if (fd_ < 0)
-    fail(errno, FileAccess::write, path_);
-  slot_ = enter_file_being_written(path_.c_str());
+  writer_ = files.create(path_);
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ < 0)
+  if (!writer_)
     return;
   try {
     flush();
   } catch (const Failure&) {
     // Already unwinding from another failure, or closing quietly: that one is what gets reported.
   }
-  release();
-}
-
-int OutputFile::release() {
-  const SignalsHeldOff held_off;
-  leave_file_being_written(slot_);
-  slot_ = -1;
-  const int fd = fd_;
-  fd_ = -1;
-  return ::close(fd);
 }
 
 void OutputFile::write_long_line(std::string_view first, std::string_view second) {
@@ -258,31 +344,17 @@ void OutputFile::write_bytes(std::string_view bytes) {
 }
 
 void OutputFile::flush() {
-  std::size_t done = 0;
-  while (done < used_) {
-    const ssize_t count =
-        fault_strikes(FileCall::write) ? -1 : ::write(fd_, buffer_.data() + done, used_ - done);
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
-      const int error = errno;
-      used_ = 0;
-      fail(error, FileAccess::write, path_);
-    }
-    done += static_cast<std::size_t>(count);
-  }
+  const std::size_t count = used_;
   used_ = 0;
+  writer_->write(buffer_.data(), count);
 }
 
 void OutputFile::close() {
-  if (fd_ < 0)
+  if (!writer_)
     return;
   flush();
-  int result = release();
-  if (fault_strikes(FileCall::close_write))
-    result = -1;
-  if (result != 0 && errno != EINTR)
-    fail(errno, FileAccess::write, path_);
+  const std::unique_ptr<FileWriter> writer = std::move(writer_);
+  writer->close();
 }
 
 std::string read_text_line(InputFile& file) {
@@ -294,15 +366,6 @@ std::string read_text_line(InputFile& file) {
   if (!file.at_end())
     file.read_byte();
   return line;
-}
-
-bool delete_file(const std::string& path) {
-  // unlink, not remove: an empty folder that happens to carry an output's name must not vanish.
-  if (!fault_strikes(FileCall::unlink) && ::unlink(path.c_str()) == 0)
-    return true;
-  if (errno == ENOENT)
-    return false;
-  fail(errno, FileAccess::remove, path);
 }
 
 }  // namespace rovan

@@ -36,12 +36,54 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using FileBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
+class FileReader;
+class FileWriter;
+
+/// Where a run's files live. The disk is the assembler's; a layer in memory lets a run work on a
+/// text that exists nowhere else (an editor's unsaved buffer) and leave nothing behind. The path
+/// given to `open_read` and `create` must outlive the reader or writer they return.
+class FileLayer {
+ public:
+  virtual ~FileLayer() = default;
+  /// Opens an existing file for reading; throws Failure when it cannot.
+  virtual std::unique_ptr<FileReader> open_read(const std::string& path) = 0;
+  /// Creates a new file; throws Failure when it cannot or when the name is taken.
+  virtual std::unique_ptr<FileWriter> create(const std::string& path) = 0;
+  /// Deletes a file; false when there was none. Any other refusal is its own failure number.
+  /// A missing file is an answer rather than a failure: every clean-up meets several, and in a
+  /// statically linked program the first exception thrown costs more than the whole run.
+  virtual bool remove(const std::string& path) = 0;
+  /// True when other processes share these files, so that runs must take turns on a folder.
+  virtual bool shared() const = 0;
+};
+
+/// The bytes of one open file, a buffer at a time.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  /// Reads up to `size` bytes; 0 at the end. Throws Failure when the file cannot be read.
+  virtual std::size_t read(char* into, std::size_t size) = 0;
+};
+
+/// Where the bytes of one new file go. Destroyed without `close`, it keeps what it was given.
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+  /// Stores all of `size` bytes; throws Failure when they cannot be stored.
+  virtual void write(const char* bytes, std::size_t size) = 0;
+  /// Ends the file, throwing Failure when its data could not be stored.
+  virtual void close() = 0;
+};
+
+/// The files of the current folder and the paths below it, as the operating system keeps them.
+FileLayer& disk_files();
+
 /// A file read byte by byte through its own buffer. A byte 26 ends it as the physical end does.
 class InputFile {
  public:
   /// Opens an existing regular file; throws Failure when it cannot. Anything else in its place
   /// (a folder, a named pipe, a socket, a device) is failure 75, found without waiting on it.
-  explicit InputFile(const std::string& path);
+  explicit InputFile(const std::string& path, FileLayer& files = disk_files());
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -63,7 +105,7 @@ class InputFile {
   bool fill();
 
   std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<FileReader> reader_;
   FileBuffer buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
@@ -72,12 +114,12 @@ class InputFile {
 
 /// A new file written line by line with CR LF ends. Every file a run writes is one its clean-up
 /// has just deleted, so one found in its place (a link planted since, say) is failure 75 and is
-/// never followed. From its creation to its close the file is one `remove_files_being_written`
-/// removes.
+/// never followed. From its creation to its close a file on disk is one
+/// `remove_files_being_written` removes.
 class OutputFile {
  public:
   /// Creates the file; throws Failure when it cannot or when the name is taken.
-  explicit OutputFile(const std::string& path);
+  explicit OutputFile(const std::string& path, FileLayer& files = disk_files());
   /// Flushes what was written; a failure here can no longer be reported.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -122,22 +164,14 @@ class OutputFile {
   void write_long_line(std::string_view first, std::string_view second);
   void write_bytes(std::string_view bytes);
   void flush();
-  /// Closes the descriptor and forgets the name, with the interrupt signals held off.
-  int release();
 
   std::string path_;
-  int slot_ = -1;
-  int fd_ = -1;
+  std::unique_ptr<FileWriter> writer_;
   FileBuffer buffer_;
   std::size_t used_ = 0;
 };
 
 /// Returns the next line: up to a CR or LF (dropped), or up to the end of the file.
 std::string read_text_line(InputFile& file);
-
-/// Deletes a file; false when there was none. Any other refusal is its own failure number.
-/// A missing file is an answer rather than a failure: every clean-up meets several, and in a
-/// statically linked program the first exception thrown costs more than the whole run.
-bool delete_file(const std::string& path);
 
 }  // namespace rovan

@@ -37,7 +37,8 @@ class ErrorSink {
 
 /// Everything one run knows. Each pass takes it by reference; nothing else links the passes.
 struct Run {
-  explicit Run(std::ostream& out) : console(out) {}
+  explicit Run(std::ostream& out, FileLayer& file_layer = disk_files())
+      : console(out), files(file_layer) {}
 
   /// Prints one console line; a console that refuses it ends the run with ConsoleFailure.
   void print(std::string_view line = {}) {
@@ -87,6 +88,8 @@ struct Run {
   void mark_source_error() { error_flag = true; }
 
   std::ostream& console;
+  /// Where every file of the run is read, written and deleted.
+  FileLayer& files;
 
   std::string source_name;
   std::string base_name;

@@ -78,7 +78,8 @@ void enter_label(Run& run, const Record& r) {
 }
 
 void write_label_listing(const Run& run) {
-  write_listing("labels.txt", run.labels.entries, "Table of addresses and their specified labels.",
+  write_listing(run.files, "labels.txt", run.labels.entries,
+                "Table of addresses and their specified labels.",
                 {
                     "No labels were specified in the RVN file.",
                     "The use of line labels can make programs much easier to read and develop.",
@@ -99,8 +100,8 @@ void write_label_listing(const Run& run) {
 void assign_addresses(Run& run) {
   run.print_heading("PASS 3 - Resolving addresses and line labels");
   {
-    InputFile in(pass_file_name(PassFile::pass2));
-    OutputFile out(pass_file_name(PassFile::pass3));
+    InputFile in(pass_file_name(PassFile::pass2), run.files);
+    OutputFile out(pass_file_name(PassFile::pass3), run.files);
     int counter = 0;
     run.labels.entries.clear();
     Record r;

@@ -250,8 +250,8 @@ void resolve_by_instruction(Run& run, Record& r) {
 
 void resolve_operands(Run& run) {
   run.print_heading("PASS 4 - Resolving Operands");
-  InputFile in(pass_file_name(PassFile::pass3));
-  OutputFile out(pass_file_name(PassFile::pass4));
+  InputFile in(pass_file_name(PassFile::pass3), run.files);
+  OutputFile out(pass_file_name(PassFile::pass4), run.files);
   Record r;
   run.record_ordinal = 0;
   do {

@@ -10,6 +10,9 @@
 //   unchecked  paths, one a line, that the run must write but whose bytes this case leaves to
 //              other cases (a report case need not restate every pass file)
 // Every other file of in/ must be left as it was, and the run must write nothing else.
+//
+// Each case also runs on the file layer in memory, which must give what the disk gives: the
+// same console, exit status, error lines and files.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,10 @@
 #include <set>
 #include <sstream>
 
+#include "app/diagnostics.h"
+#include "app/run_control.h"
 #include "configured_cases.h"
+#include "model/memory_files.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +124,66 @@ TEST_P(GoldenCase, MatchesByteForByte) {
   }
 }
 
+/// The cases whose outcome comes from folders and the operating system's limits on names,
+/// which a layer of files by name has not got.
+const std::set<std::string> kDiskOnlyCases = {
+    "clean_up_stops_at_an_entry_it_cannot_delete",
+    "name_too_long_for_the_file_system",
+    "source_path_through_a_file",
+    "source_that_is_a_folder",
+};
+
+struct Outcome {
+  std::string console;
+  std::string errors;
+  int status;
+  std::map<std::string, std::string> files;
+};
+
+std::vector<std::string> memory_case_names() {
+  std::vector<std::string> names;
+  for (const std::string& name : case_names()) {
+    if (kDiskOnlyCases.count(name) == 0)
+      names.push_back(name);
+  }
+  return names;
+}
+
+class MemoryLayerCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MemoryLayerCase, GivesWhatTheDiskGives) {
+  const fs::path dir = kCasesDir / GetParam();
+  const std::string argument = optional_text(dir / "args", "prog");
+  const auto run = [&](rovan::FileLayer& files) {
+    std::ostringstream console;
+    std::ostringstream errors;
+    rovan::Diagnostics diagnostics(errors);
+    const int status = rovan::run_assembler(argument, console, &diagnostics, files);
+    return Outcome{console.str(), errors.str(), status, {}};
+  };
+
+  Outcome on_disk;
+  {
+    rovan::testing::ScratchDir scratch;
+    if (fs::exists(dir / "in"))
+      fs::copy(dir / "in", scratch.path(), fs::copy_options::recursive);
+    on_disk = run(rovan::disk_files());
+    on_disk.files = files_below(scratch.path());
+  }
+  rovan::testing::ScratchDir empty;
+  rovan::MemoryFiles memory;
+  for (const auto& [name, bytes] : files_below(dir / "in"))
+    memory.put(name, bytes);
+  Outcome in_memory = run(memory);
+  in_memory.files = memory.all();
+
+  EXPECT_EQ(on_disk.console, in_memory.console);
+  EXPECT_EQ(on_disk.errors, in_memory.errors);
+  EXPECT_EQ(on_disk.status, in_memory.status);
+  EXPECT_EQ(on_disk.files, in_memory.files);
+  EXPECT_TRUE(files_below(empty.path()).empty()) << "the run in memory wrote to the disk";
+}
+
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;
   std::replace_if(
@@ -126,6 +192,8 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(case_names()), test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryLayerCase, ::testing::ValuesIn(memory_case_names()),
+                         test_name);
 
 // ctest learns the case names when the runner is built; folders added or removed since then
 // would be silently skipped or silently passed.

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "model/failure.h"
+#include "model/memory_files.h"
 #include "model/record.h"
 #include "support/scratch.h"
 
@@ -145,10 +146,10 @@ TEST(FileLayer, RealRefusalsGiveTheirNumbers) {
   EXPECT_EQ(kPathNotFound, failure_of([] { InputFile in("plain/file"); }));
   EXPECT_EQ(kPathAccessError, failure_of([] { InputFile in("folder"); }));
   EXPECT_EQ(kBadFileName, failure_of([] { InputFile in(std::string(300, 'n')); }));
-  EXPECT_FALSE(delete_file("missing"));
-  EXPECT_TRUE(delete_file("plain"));
+  EXPECT_FALSE(disk_files().remove("missing"));
+  EXPECT_TRUE(disk_files().remove("plain"));
   EXPECT_FALSE(std::filesystem::exists("plain"));
-  EXPECT_EQ(kPathAccessError, failure_of([] { delete_file("folder"); }));
+  EXPECT_EQ(kPathAccessError, failure_of([] { disk_files().remove("folder"); }));
   EXPECT_EQ(kPathAccessError, failure_of([] { OutputFile out("folder"); }));
   EXPECT_EQ(kPathNotFound, failure_of([] { OutputFile out("no-such-dir/file"); }));
   EXPECT_TRUE(std::filesystem::is_directory("folder"));
@@ -277,6 +278,29 @@ TEST(OutputFile, LinesLongerThanItsBufferArriveWhole) {
     out.close();
   }
   EXPECT_EQ("short\r\ntag-" + long_value + "\r\nlast\r\n", testing::read_file("out"));
+}
+
+}  // namespace
+}  // namespace rovan
+
+namespace rovan {
+namespace {
+
+TEST(MemoryFiles, FailsAsTheDiskDoesForTheSameNames) {
+  MemoryFiles files;
+  EXPECT_EQ(kFileNotFound, testing::failure_of([&] { InputFile in("missing", files); }));
+  EXPECT_FALSE(files.remove("missing"));
+  {
+    OutputFile out("taken", files);
+    out.write_line("a");
+    EXPECT_EQ(kPathAccessError, testing::failure_of([&] { OutputFile again("taken", files); }));
+  }
+  ASSERT_NE(nullptr, files.find("taken"));
+  EXPECT_EQ("a\r\n", *files.find("taken")) << "a file left unclosed keeps what was written";
+  InputFile in("taken", files);
+  EXPECT_TRUE(files.remove("taken"));
+  EXPECT_EQ("a", read_text_line(in)) << "a file deleted while open still reads";
+  EXPECT_TRUE(files.all().empty());
 }
 
 }  // namespace
