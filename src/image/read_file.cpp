@@ -9,10 +9,15 @@
 
 namespace rovan::image {
 
-std::string ReadError::message() const {
+std::string error_line(std::string_view file, std::uint64_t line, std::string_view text) {
+  std::string where(file);
   if (line > 0)
-    return file + ":" + std::to_string(line) + ": error: " + text;
-  return file + ": error: " + text;
+    where += ":" + std::to_string(line);
+  return where + ": error: " + std::string(text);
+}
+
+std::string ReadError::message() const {
+  return error_line(file, line, text);
 }
 
 std::string read_whole_file(const std::string& path, FileIdentity* identity) {

@@ -7,6 +7,10 @@
 
 namespace rovan::image {
 
+/// "FILE:LINE: error: TEXT", or "FILE: error: TEXT" when `line` is 0: the one form in which the
+/// tools name a file they cannot read or write.
+std::string error_line(std::string_view file, std::uint64_t line, std::string_view text);
+
 /// Why a file a tool reads (an image, a labels listing, an input file) was refused, worded for
 /// standard error.
 struct ReadError {

@@ -23,7 +23,7 @@ unsigned temporary_count = 0;
 void (*OutputFile::before_commit_hook)(const std::string& name) = nullptr;
 
 std::string OutputError::message() const {
-  return file + ": error: " + text;
+  return image::error_line(file, 0, text);
 }
 
 /// Collects what is written and hands it to the file a buffer at a time; after the first refused
