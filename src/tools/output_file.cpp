@@ -18,6 +18,45 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 /// Every temporary file this process makes has a name of its own.
 unsigned temporary_count = 0;
 
+// The operating system's part, in small pieces that another system can give its own way.
+
+enum class NameHolds { nothing, regular_file, folder, other };
+
+/// What the name reaches, following links, and its identity.
+NameHolds what_name_holds(const std::string& name, image::FileIdentity& identity) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0)
+    return NameHolds::nothing;
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  if (S_ISREG(status.st_mode))
+    return NameHolds::regular_file;
+  return S_ISDIR(status.st_mode) ? NameHolds::folder : NameHolds::other;
+}
+
+/// The permission bits of the regular file the name itself holds (not through a link), or -1.
+int mode_of_regular_file(const std::string& name) {
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return -1;
+  return static_cast<int>(status.st_mode & 0777);
+}
+
+/// A descriptor for writing into what exists at the name, or -1 with errno set.
+int open_existing(const std::string& name) {
+  return ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+/// A descriptor of a file created under a name nothing holds, with the mode a new file gets, or -1
+/// with errno set (EEXIST when the name is taken).
+int create_new(const std::string& name) {
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+std::string temporary_name(const std::string& folder) {
+  return folder + ".rovan-" + std::to_string(::getpid()) + "-" + std::to_string(temporary_count++) +
+         ".tmp";
+}
+
 }  // namespace
 
 void (*OutputFile::before_commit_hook)(const std::string& name) = nullptr;
@@ -71,34 +110,30 @@ class OutputFile::Buffer : public std::streambuf {
 
 OutputFile::OutputFile(std::string name, std::span<const Input> inputs)
     : name_(std::move(name)), buffer_(std::make_unique<Buffer>(fd_)), stream_(buffer_.get()) {
-  struct stat target {};
-  if (::stat(name_.c_str(), &target) == 0) {
-    const image::FileIdentity identity{static_cast<std::uint64_t>(target.st_dev),
-                                       static_cast<std::uint64_t>(target.st_ino)};
+  image::FileIdentity identity;
+  const NameHolds holds = what_name_holds(name_, identity);
+  if (holds != NameHolds::nothing) {
     for (const Input& input : inputs) {
       if (input.identity == identity)
         throw OutputError{name_, message_text(Message::same_as_input, {input.name})};
     }
-    if (S_ISDIR(target.st_mode))
-      fail(EISDIR);
-    if (!S_ISREG(target.st_mode)) {
-      // A device or a pipe is where the user wants the bytes to go, as they come.
-      fd_ = ::open(name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (fd_ < 0)
-        fail(errno);
-      return;
-    }
   }
-  // The regular file the name holds now, not through a link, lends its mode to the new one.
-  struct stat replaced {};
-  const bool replaces_file = ::lstat(name_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  if (holds == NameHolds::folder)
+    fail(EISDIR);
+  if (holds == NameHolds::other) {
+    // A device or a pipe is where the user wants the bytes to go, as they come.
+    fd_ = open_existing(name_);
+    if (fd_ < 0)
+      fail(errno);
+    return;
+  }
+  const int mode = mode_of_regular_file(name_);
   const std::size_t slash = name_.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : name_.substr(0, slash + 1);
   for (;;) {
-    temporary_ = folder + ".rovan-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(temporary_count++) + ".tmp";
+    temporary_ = temporary_name(folder);
     const SignalsHeldOff held_off;
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd_ = create_new(temporary_);
     if (fd_ >= 0) {
       slot_ = enter_file_being_written(temporary_.c_str());
       break;
@@ -109,8 +144,8 @@ OutputFile::OutputFile(std::string name, std::span<const Input> inputs)
       fail(error);
     }
   }
-  if (replaces_file)
-    ::fchmod(fd_, replaced.st_mode & 0777);
+  if (mode >= 0)
+    ::fchmod(fd_, static_cast<mode_t>(mode));
 }
 
 OutputFile::~OutputFile() {
