@@ -195,12 +195,11 @@ void check_by_mnemonic(Run& run, Record& r) {
 }
 
 void write_constant_listing(const Run& run) {
-  constexpr std::string_view kNoConstants[] = {
-      "No constant labels were specified in the RVN file.",
-      "The assembler directive CONSTANT <label>,<value> can make programs much",
-      "easier to read and develop."};
   write_listing(run.files, "constant.txt", run.constants.entries,
-                "Table of constant values and their specified constant labels.", kNoConstants);
+                "Table of constant values and their specified constant labels.",
+                {"No constant labels were specified in the RVN file.",
+                 "The assembler directive CONSTANT <label>,<value> can make programs much",
+                 "easier to read and develop."});
 }
 
 }  // namespace

@@ -5,13 +5,26 @@
 
 #include "image/read_file.h"
 #include "image/text.h"
-#include "isa/labels_listing.h"
 
 namespace rovan::image {
 namespace {
 
-using isa::kLabelsHeading;
-using isa::kNoLabelsLines;
+constexpr std::string_view kHeading = "Table of addresses and their specified labels.";
+
+/// What the assembler writes when the source has no line label, line by line.
+constexpr std::array<std::string_view, 11> kNoLabels = {
+    "No labels were specified in the RVN file.",
+    "The use of line labels can make programs much easier to read and develop.",
+    "Example.....",
+    "                    CALL delay50         ;call delay subroutine",
+    "                    .",
+    "                    .",
+    "                    .",
+    "           delay50: LOAD s03,32          ;Delay loop repeated 50 times",
+    "      inner_loop50: SUB s03,01",
+    "                    JUMP NZ, inner_loop50",
+    "                    RETURN",
+};
 
 constexpr std::string_view kNameCharacters =
     "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -63,20 +76,20 @@ std::vector<Label> parse_labels(const std::string& path, std::string_view bytes)
   };
   if (lines.empty())
     throw ReadError{path, 0, "not a labels listing of rovan: the file is empty"};
-  if (lines[0] == kNoLabelsLines[0]) {
+  if (lines[0] == kNoLabels[0]) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      if (i >= kNoLabelsLines.size())
+      if (i >= kNoLabels.size())
         throw refuse(i, "a line after the example of a source without labels");
-      if (lines[i] != kNoLabelsLines[i])
+      if (lines[i] != kNoLabels[i])
         throw refuse(i, "this line differs from the example of a source without labels");
     }
-    if (lines.size() < kNoLabelsLines.size())
+    if (lines.size() < kNoLabels.size())
       throw refuse(lines.size() - 1, "the example of a source without labels ends early");
     return {};
   }
-  if (lines[0] != kLabelsHeading)
-    throw refuse(0, "the first line is neither \"" + std::string(kLabelsHeading) + "\" nor \"" +
-                        std::string(kNoLabelsLines[0]) + "\"");
+  if (lines[0] != kHeading)
+    throw refuse(0, "the first line is neither \"" + std::string(kHeading) + "\" nor \"" +
+                        std::string(kNoLabels[0]) + "\"");
   if (lines.size() < 2 || !lines[1].empty())
     throw refuse(lines.size() < 2 ? 0 : 1, "an empty line must follow the heading");
   if (lines.size() < 3)
