@@ -139,9 +139,9 @@ TEST(SimTool, RefusalsEndWithStatusTwo) {
 TEST(SimTool, AStandardErrorThatRefusesEndsTheRunWithStatusTwo) {
   ScratchDir scratch;
   write_file("prog.hex", kProgram);
-  for (const char* arguments : {"--trace prog.hex 2>/dev/full", "prog.hex 2>/dev/full",
-                                "--trace prog.hex 2>&-", "prog.hex 2>&-",
-                                "--vcd run.vcd --trace prog.hex 2>&-"}) {
+  for (const char* arguments :
+       {"--trace prog.hex 2>/dev/full", "prog.hex 2>/dev/full", "--trace prog.hex 2>&-",
+        "prog.hex 2>&-", "--vcd run.vcd --trace prog.hex 2>&-"}) {
     const Outcome o = run_sim(arguments);
     EXPECT_EQ(2, o.status) << arguments;
     EXPECT_EQ("2 02 48\n6 02 49\n", o.out) << arguments;
