@@ -7,6 +7,7 @@
 #include "fuzz/harness.h"
 #include "image/image.h"
 #include "image/labels.h"
+#include "isa/limits.h"
 #include "sim/stimulus.h"
 #include "support/scratch.h"
 
@@ -67,7 +68,7 @@ std::string check_labels(std::string_view input) {
   } catch (const image::ReadError& error) {
     return check_message(error, "labels.txt");
   }
-  if (labels.size() > image::kMostLabels)
+  if (labels.size() > isa::kLabelCapacity)
     return "more labels than the assembler holds";
   for (const image::Label& label : labels) {
     if (label.name.empty() || label.name.size() > image::kLongestName ||

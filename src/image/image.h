@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "image/read_file.h"
+#include "isa/limits.h"
 
 namespace rovan::image {
 
 /// Program memory: word i at address i.
-using Words = std::array<std::uint16_t, 256>;
+using Words = std::array<std::uint16_t, isa::kMemorySize>;
 
 /// Reads a .hex, .dec, .coe or .vhd memory image, chosen by the extension in any case. Fewer than
 /// 256 words in a word list leave the rest 0000. Throws ReadError. `identity`, when given,

@@ -10,9 +10,6 @@
 
 namespace rovan::image {
 
-/// The most line labels a source may hold, and so the most a labels.txt lists.
-inline constexpr std::size_t kMostLabels = 1000;
-
 /// The longest source line the assembler reads; a longer one is "Out of string space".
 inline constexpr std::size_t kLongestSourceLine = std::size_t{16} << 20;
 

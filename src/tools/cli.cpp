@@ -8,7 +8,7 @@
 
 #include "image/read_file.h"
 #include "image/text.h"
-#include "model/version.h"
+#include "isa/version.h"
 #include "platform/process.h"
 #include "tools/output_file.h"
 #include "tools/streams.h"
