@@ -9,6 +9,7 @@
 #include "image/labels.h"
 #include "isa/limits.h"
 #include "sim/stimulus.h"
+#include "support/instruction_set.h"
 #include "support/scratch.h"
 
 namespace rovan::fuzz {
@@ -99,11 +100,21 @@ std::string check_round_trip(const std::filesystem::path& folder, std::string_vi
     return {};  // the image reader's own target checks the refusals
   }
   const dis::Disassembly disassembly = dis::disassemble(words, {}, image.name);
-  for (const dis::Refusal& refusal : disassembly.refused) {
-    if (words[refusal.address] != refusal.word)
-      return "a refusal of a word the image does not hold";
-    words[refusal.address] = 0;
+  // The refused words are exactly those the instruction set's encoder never produces.
+  static const std::vector<bool> producible = testing::producible_words();
+  std::size_t refusal = 0;
+  for (std::size_t address = 0; address < words.size(); ++address) {
+    if (producible[words[address]])
+      continue;
+    if (refusal == disassembly.refused.size() || disassembly.refused[refusal].address != address ||
+        disassembly.refused[refusal].word != words[address])
+      return "word " + testing::hex_text(words[address], 4) + " at " +
+             testing::hex_text(static_cast<unsigned>(address), 2) + " not refused";
+    ++refusal;
+    words[address] = 0;
   }
+  if (refusal != disassembly.refused.size())
+    return "a refusal of a word that an instruction writes";
   const Outcome outcome = assemble_in(folder, disassembly.source, vhd, coe);
   if (!outcome.problem.empty())
     return outcome.problem;

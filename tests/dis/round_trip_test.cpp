@@ -13,6 +13,7 @@
 
 #include "isa/instruction.h"
 #include "processes.h"
+#include "support/instruction_set.h"
 #include "support/scratch.h"
 
 namespace rovan::testing {
@@ -152,6 +153,7 @@ TEST(RoundTrip, ALabelOfMillionsOfCharacters) {
 /// output assembles to the image with each reported word made 0000, and every given label comes
 /// back at its address, in the order of the addresses.
 TEST(RoundTrip, RandomImagesWithRefusedWordsAndLabels) {
+  const std::vector<bool> producible = producible_words();
   unsigned state = 2026;
   const auto next = [&](unsigned limit) {
     state = state * 1103515245U + 12345U;
@@ -188,7 +190,8 @@ TEST(RoundTrip, RandomImagesWithRefusedWordsAndLabels) {
       std::snprintf(text, sizeof text,
                     "random.hex: address %02X: word %04X is not an instruction\n", address,
                     words[address]);
-      if (outcome.err.find(text) != std::string::npos) {
+      // Which words are refused is the encoder's to say, not the tool under test's.
+      if (!producible[words[address]]) {
         expected_err += text;
         words[address] = 0;
       }
