@@ -69,6 +69,23 @@ TEST(FuzzRegressions, KeptToolInputsRunCleanly) {
         << input;
 }
 
+TEST(FuzzHarness, TheToolChecksHoldForImagesOfEveryFormat) {
+  testing::TempFolder folder;
+  const std::string vhd = templates_file("ROM_form.vhd");
+  const std::string coe = templates_file("ROM_form.coe");
+  // A jump, a word no instruction writes, a call and a return, as .hex and as .dec.
+  for (const char* input : {"08103\r\n8F00\r\n8304\r\n0000\r\n8080\r\n",
+                            "1 33027 \n 36608 \n 33540 \n 0 \n 32896 \n"}) {
+    EXPECT_EQ("", fuzz::check_image(input)) << input;
+    EXPECT_EQ("", fuzz::check_round_trip(folder.path(), input, vhd, coe)) << input;
+  }
+  EXPECT_EQ("", fuzz::check_image("3no blocks"));
+  EXPECT_EQ("",
+            fuzz::check_labels("Table of addresses and their specified labels.\r\n\r\n00  a\r\n"));
+  EXPECT_EQ("", fuzz::check_stimulus("in 01 02\ninterrupt every 5\n"));
+  EXPECT_EQ("", fuzz::check_stimulus("in \x01\n"));
+}
+
 TEST(FuzzHarness, SplitsTheTemplatesAtTheFirstSeparator) {
   const std::string separator(fuzz::kTemplateSeparator);
   const std::string input = "vhd" + separator + "coe" + separator + "more";
