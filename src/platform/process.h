@@ -4,8 +4,12 @@
 
 namespace rovan {
 
-/// The signals on which a process removes the files it is writing before it ends.
-inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+/// The signals on which a process removes the files it is writing before it ends: every signal
+/// whose default action ends the process and that can be caught, asked for (SIGINT, SIGTERM,
+/// SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2), set off by a timer (SIGALRM, SIGVTALRM, SIGPROF) or by a
+/// limit or a reader gone (SIGXFSZ, SIGXCPU, SIGPIPE). The one list for every tool.
+inline constexpr int kInterruptSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                            SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU, SIGPIPE};
 
 /// Sets up the process around a run: a standard descriptor that is closed is held by a stand-in
 /// that refuses every write (so no file of the run takes its number, and output to it fails as
