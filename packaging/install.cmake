@@ -33,11 +33,13 @@ rovan_compress(${PROJECT_SOURCE_DIR}/packaging/changelog
   ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
 add_custom_target(rovan_compressed_docs ALL DEPENDS ${ROVAN_COMPRESSED})
 
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz packaging/copyright README.md
-  DESTINATION ${ROVAN_DOC_DIR})
+install(FILES packaging/copyright README.md DESTINATION ${ROVAN_DOC_DIR})
+# What only the Debian package holds: an install into a prefix of one's own leaves it out.
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${ROVAN_DOC_DIR}
+  COMPONENT debian EXCLUDE_FROM_ALL)
 if(ROVAN_LINKED_STATICALLY)
   install(FILES packaging/lintian-overrides RENAME rovan
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 # The example programs and both templates, without what a run in examples/ leaves behind.
@@ -57,6 +59,8 @@ install(DIRECTORY hdl/testbench hdl/synthesis DESTINATION ${CMAKE_INSTALL_DATARO
 install(TARGETS run-firmware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(CPACK_GENERATOR DEB)
+# Everything an install puts in place, and then the Debian-only files, in one package.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};rovan;ALL;/;${CMAKE_BINARY_DIR};rovan;debian;/")
 set(CPACK_PACKAGE_NAME rovan)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The rovan team")

@@ -8,13 +8,13 @@
 #include <emmintrin.h>
 #endif
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "model/failure.h"
 #include "model/fault_injection.h"
+#include "platform/process.h"
 
 namespace rovan {
 namespace {
@@ -28,41 +28,6 @@ constexpr char kEndOfFileByte = 26;
 
 int open_file(const char* path, int flags, FileCall call) {
   return fault_strikes(call) ? -1 : ::open(path, flags, 0666);
-}
-
-/// The names of the files open for writing, where a signal handler can reach them: a pass has
-/// one open, pass 9 two. Each points into the OutputFile that owns the name.
-constexpr int kWriteSlots = 8;
-std::atomic<const char*> files_being_written[kWriteSlots];
-static_assert(std::atomic<const char*>::is_always_lock_free);
-
-/// Holds the interrupt signals off while a file and its entry among the files being written
-/// come and go together, so a handler never finds one without the other.
-class SignalsHeldOff {
- public:
-  SignalsHeldOff() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : kInterruptSignals)
-      sigaddset(&held, signal);
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeldOff() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeldOff(const SignalsHeldOff&) = delete;
-  SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-/// The slot now holding `path`, or -1 when all are taken (only a test opens that many files).
-int enter_file_being_written(const char* path) {
-  for (int slot = 0; slot < kWriteSlots; ++slot) {
-    const char* empty = nullptr;
-    if (files_being_written[slot].compare_exchange_strong(empty, path))
-      return slot;
-  }
-  return -1;
 }
 
 bool ends_line(char byte) {
@@ -94,13 +59,6 @@ const char* find_line_end(const char* start, const char* end) {
 }
 
 }  // namespace
-
-void remove_files_being_written() noexcept {
-  for (std::atomic<const char*>& slot : files_being_written) {
-    if (const char* path = slot.load(); path != nullptr)
-      ::unlink(path);
-  }
-}
 
 int failure_from_errno(int error, FileAccess access) {
   switch (error) {
@@ -220,8 +178,7 @@ class DiskWriter final : public FileWriter {
   /// Closes the descriptor and forgets the name, with the interrupt signals held off.
   int release() {
     const SignalsHeldOff held_off;
-    if (slot_ >= 0)
-      files_being_written[slot_].store(nullptr);
+    leave_file_being_written(slot_);
     slot_ = -1;
     const int fd = fd_;
     fd_ = -1;

@@ -1,9 +1,12 @@
 #include "support/scratch.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -43,6 +46,20 @@ InFolder::~InFolder() {
 ScratchDir::ScratchDir() : in_folder_(folder_.path()) {
   if (!in_folder_.entered())
     throw std::runtime_error("cannot enter " + folder_.path().string());
+}
+
+SmallDisk::SmallDisk(const std::filesystem::path& where, const char* size) : where_(where) {
+  std::filesystem::create_directories(where_);
+  const std::string options = std::string("size=") + size;
+  if (::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0)
+    mounted_ = true;
+  else
+    refusal_ = std::strerror(errno);
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_)
+    ::umount(where_.c_str());
 }
 
 std::string read_file(const fs::path& path) {
