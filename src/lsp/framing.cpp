@@ -76,12 +76,12 @@ FrameReader::Event FrameReader::next() {
       discarding_header_ = false;
       continue;
     }
-    if (end == std::string::npos) {
-      if (pending_.size() <= kMaxHeaderSize)
-        return {};
+    if (end == std::string::npos ? pending_.size() > kMaxHeaderSize : end > kMaxHeaderSize) {
       discarding_header_ = true;
       return {Kind::error, "header block longer than " + std::to_string(kMaxHeaderSize) + " bytes"};
     }
+    if (end == std::string::npos)
+      return {};
     std::string error;
     const std::size_t length = content_length(std::string_view(pending_).substr(0, end), error);
     if (!error.empty()) {

@@ -451,8 +451,10 @@ Json Server::hover(const Json& params) {
     const bool register_operand =
         placed ? placed->op2_value.starts_with('s') || placed->op2_value.starts_with('(')
                : r.operand2.starts_with('(');
-    const bool conditional =
-        !r.operand2.empty() || (to_upper(r.instruction) == "RETURN" && !r.operand1.empty());
+    const std::string mnemonic = to_upper(r.instruction);
+    const bool conditional = mnemonic == "RETURN"
+                                 ? !r.operand1.empty()
+                                 : is_one_of(mnemonic, {"JUMP", "CALL"}) && !r.operand2.empty();
     const std::string does = effect(r.instruction, register_operand, conditional);
     if (!does.empty())
       parts.push_back(does);
