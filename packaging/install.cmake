@@ -4,6 +4,9 @@ include(GNUInstallDirs)
 # The programs of the toolchain. Each one is installed in bin with its page from docs/man, so a
 # new tool joins by its target name here and a page of the same name.
 set(ROVAN_PROGRAMS rovan rovan-dis rovan-sim)
+if(TARGET rovan-lsp)
+  list(APPEND ROVAN_PROGRAMS rovan-lsp)
+endif()
 
 install(TARGETS ${ROVAN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -65,6 +68,8 @@ in its source language into a VHDL memory, a coefficient file poured into
 templates, hexadecimal and decimal word lists, a log and a reformatted
 source. rovan-dis turns any of these memory images back into source that
 assembles to the same words, and rovan-sim runs a program exactly to the
-cycle without hardware, so firmware can be tested in CI. Example programs
-and templates are in /usr/share/doc/rovan/examples.")
+cycle without hardware, so firmware can be tested in CI. rovan-lsp is the
+assembler as a language server, for errors, hover, rename and formatting
+as one types in any editor. Example programs and templates are in
+/usr/share/doc/rovan/examples.")
 include(CPack)
