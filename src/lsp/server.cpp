@@ -245,22 +245,21 @@ Json Server::request(const std::string& method, const Json& params) {
     documents_.clear();
     return nullptr;
   }
-  if (method == "textDocument/hover")
-    return hover(params);
-  if (method == "textDocument/definition")
-    return definition(params);
-  if (method == "textDocument/references")
-    return references(params);
-  if (method == "textDocument/prepareRename")
-    return prepare_rename(params);
-  if (method == "textDocument/rename")
-    return rename(params);
-  if (method == "textDocument/documentSymbol")
-    return document_symbols(params);
-  if (method == "textDocument/completion")
-    return completion(params);
-  if (method == "textDocument/formatting")
-    return formatting(params);
+  using Handler = Json (Server::*)(const Json&);
+  static constexpr std::pair<std::string_view, Handler> kRequests[] = {
+      {"textDocument/hover", &Server::hover},
+      {"textDocument/definition", &Server::definition},
+      {"textDocument/references", &Server::references},
+      {"textDocument/prepareRename", &Server::prepare_rename},
+      {"textDocument/rename", &Server::rename},
+      {"textDocument/documentSymbol", &Server::document_symbols},
+      {"textDocument/completion", &Server::completion},
+      {"textDocument/formatting", &Server::formatting},
+  };
+  for (const auto& [name, handler] : kRequests) {
+    if (name == method)
+      return (this->*handler)(params);
+  }
   throw Refusal{kMethodNotFound, "unknown method: " + method};
 }
 
