@@ -152,18 +152,6 @@ void name_files(Run& run, std::string_view argument_text) {
   run.dec_name = run.base_name + ".dec";
 }
 
-int end_run(Run& run) {
-  if (run.error_flag) {
-    run.print();
-    run.print("Please correct and try again.");
-  }
-  run.print();
-  run.print("ROVAN complete.");
-  run.print();
-  run.flush_console();
-  return run.error_flag ? kExitSourceErrors : kExitSuccess;
-}
-
 int run_assembler(std::string_view argument_text, std::ostream& console, ErrorSink* error_sink,
                   FileLayer& files) {
   Run run(console, files);

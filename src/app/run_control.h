@@ -4,16 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/ending.h"
 #include "model/files.h"
 
 namespace rovan {
 
 struct Run;
 class ErrorSink;
-
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitSourceErrors = 1;
-inline constexpr int kExitFailure = 2;
 
 /// The program's arguments joined by single blanks; blanks inside and at the end are kept.
 std::string argument_text(int argc, const char* const* argv);
@@ -33,9 +30,7 @@ int run_assembler(Run& run, std::string_view argument_text);
 void report_console_failure(std::ostream& console, int error);
 
 /// Forms the source name, the base name and the six output names from the argument text.
+/// Used by tests.
 void name_files(Run& run, std::string_view argument_text);
-
-/// The common ending: prints the closing lines and gives the exit status that the flag calls for.
-int end_run(Run& run);
 
 }  // namespace rovan

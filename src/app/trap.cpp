@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/run_control.h"
+#include "app/ending.h"
 #include "model/failure.h"
 #include "model/run.h"
 #include "model/text.h"

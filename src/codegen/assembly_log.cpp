@@ -1,5 +1,6 @@
 #include "codegen/assembly_log.h"
 
+#include <optional>
 #include <string>
 
 #include "codegen/columns.h"
@@ -44,18 +45,18 @@ void write_assembly_log(Run& run) {
   Record record;
   do {
     read_record(in, PassFile::pass5, record);
-    const std::string word =
-        encode_instruction(record.instruction, record.operand1, record.op1_value, record.op2_value);
-    const std::string hex_word = word.empty() ? std::string() : binary_to_hex4(word);
+    const std::optional<isa::Instruction> instruction =
+        instruction_of(record.instruction, record.operand1, record.op1_value, record.op2_value);
+    const std::uint16_t word = instruction ? isa::encode_word(*instruction) : 0;
 
     std::string line = " " + record.address + "  ";
-    line += hex_word.empty() ? std::string(kNoWord) : hex_word + "  ";
+    line += instruction ? isa::hex_word(word) + "  " : std::string(kNoWord);
     line += aligned_columns(record.label, run.label_width, record.logformat, run.logformat_width,
                             record.comment);
     out.write_line(line);
 
-    if (!hex_word.empty())
-      store_word(run.memory, memory_address(record.address), hex_word);
+    if (instruction)
+      store_word(run.memory, memory_address(record.address), word);
   } while (!in.at_end());
   out.close();
 }

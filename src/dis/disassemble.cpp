@@ -5,6 +5,7 @@
 #include <set>
 
 #include "isa/instruction.h"
+#include "isa/limits.h"
 
 namespace rovan::dis {
 namespace {
@@ -54,7 +55,7 @@ std::array<std::vector<std::string>, kWordCount> names_by_address(
   for (std::size_t address = 0; address < kWordCount; ++address) {
     if (!targets[address] || !names[address].empty())
       continue;
-    if (taken.size() >= image::kMostLabels)
+    if (taken.size() >= isa::kLabelCapacity)
       break;
     // Three characters, so never a name that reads as a two-digit number.
     std::string name = "L" + isa::hex_byte(static_cast<unsigned>(address));

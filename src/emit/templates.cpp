@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "isa/instruction.h"
 #include "model/failure.h"
 #include "model/run.h"
 #include "model/text.h"
@@ -40,7 +41,7 @@ std::string block_text(const MemoryImage& memory, int n) {
   std::string text;
   for (int address = kWordsPerBlock * n + kWordsPerBlock - 1; address >= kWordsPerBlock * n;
        --address)
-    text += word_at(memory, address);
+    text += isa::hex_word(word_at(memory, address));
   return text;
 }
 
@@ -82,7 +83,7 @@ void write_coefficient_file(Run& run) {
     for (int column = 0; column < kWordsPerBlock; ++column) {
       if (column > 0)
         line += ", ";
-      line += word_at(run.memory, kWordsPerBlock * row + column);
+      line += isa::hex_word(word_at(run.memory, kWordsPerBlock * row + column));
     }
     line += row == kBlockCount - 1 ? ";" : ",";
     out.write_line(line);

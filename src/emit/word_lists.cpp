@@ -1,5 +1,6 @@
 #include "emit/word_lists.h"
 
+#include "isa/instruction.h"
 #include "model/run.h"
 #include "model/text.h"
 
@@ -14,9 +15,9 @@ void write_word_lists(Run& run) {
   OutputFile hex(run.hex_name, run.files);
   OutputFile dec(run.dec_name, run.files);
   for (int address = 0; address < kMemorySize; ++address) {
-    const std::string& word = word_at(run.memory, address);
-    hex.write_line(word);
-    dec.write_line(number_text(hex_value(word)));
+    const std::uint16_t word = word_at(run.memory, address);
+    hex.write_line(isa::hex_word(word));
+    dec.write_line(number_text(word));
   }
   hex.close();
   dec.close();

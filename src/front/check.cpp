@@ -1,9 +1,9 @@
 #include "front/check.h"
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "isa/instruction.h"
 #include "model/listing.h"
 #include "model/record.h"
 #include "model/run.h"
@@ -20,7 +20,7 @@ constexpr std::string_view kConstantAdvice[] = {
     "        2-digit hexadecimal constant in range '00' to 'FF' required."};
 
 bool is_flag_test(std::string_view text) {
-  return text == "Z" || text == "NZ" || text == "C" || text == "NC";
+  return isa::condition_named(text).has_value();
 }
 
 /// True for s0 to sF in either case: such a new name would hide a register behind another.
@@ -79,7 +79,7 @@ void check_returni(Run& run, Record& r) {
   if (!r.operand2.empty())
     run.report_error({"ERROR - Too many Operands for RETURNI instruction."});
   r.operand1 = to_upper(r.operand1);
-  if (!run.error_flag && !is_one_of(r.operand1, {"ENABLE", "DISABLE"})) {
+  if (!run.error_flag && isa::find_keyword(r.instruction, r.operand1) == nullptr) {
     run.report_error({"ERROR - Invalid operand: " + r.operand1,
                       "        Valid operands for RETURNI are 'ENABLE' and 'DISABLE'."});
   }
@@ -90,7 +90,7 @@ void check_interrupt_switch(Run& run, Record& r) {
   if (!r.operand2.empty())
     run.report_error({"ERROR - Too many Operands for ENABLE instruction."});
   r.operand1 = to_upper(r.operand1);
-  if (!run.error_flag && r.operand1 != "INTERRUPT") {
+  if (!run.error_flag && isa::find_keyword(r.instruction, r.operand1) == nullptr) {
     run.report_error(
         {"ERROR - Invalid operand: " + r.operand1, "        Valid operand is 'INTERRUPT'."});
   }
@@ -169,22 +169,30 @@ void check_namereg(Run& run, const Record& r) {
   }
 }
 
+void check_instruction(Run& run, Record& r, const isa::InstructionRow& row) {
+  switch (row.form) {
+    case isa::Form::target:
+      return check_jump(run, r);
+    case isa::Form::condition:
+      return check_return(run, r);
+    case isa::Form::register_operand:
+    case isa::Form::port:
+      return check_two_operands(run, r);
+    case isa::Form::shift:
+      return check_shift(run, r);
+    case isa::Form::keyword_choice:
+      return check_returni(run, r);
+    case isa::Form::keyword:
+      return check_interrupt_switch(run, r);
+  }
+}
+
 void check_by_mnemonic(Run& run, Record& r) {
   const std::string& m = r.instruction;
   if (m.empty())
     return;
-  if (is_one_of(m, {"JUMP", "CALL"}))
-    return check_jump(run, r);
-  if (m == "RETURN")
-    return check_return(run, r);
-  if (is_one_of(m, {"LOAD", "AND", "OR", "XOR", "ADD", "ADDCY", "SUB", "SUBCY", "INPUT", "OUTPUT"}))
-    return check_two_operands(run, r);
-  if (is_one_of(m, {"SR0", "SR1", "SRX", "SRA", "RR", "SL0", "SL1", "SLX", "SLA", "RL"}))
-    return check_shift(run, r);
-  if (m == "RETURNI")
-    return check_returni(run, r);
-  if (is_one_of(m, {"ENABLE", "DISABLE"}))
-    return check_interrupt_switch(run, r);
+  if (const isa::InstructionRow* row = isa::find_mnemonic(m); row != nullptr)
+    return check_instruction(run, r, *row);
   if (m == "ADDRESS")
     return check_address_directive(run, r);
   if (m == "CONSTANT")
@@ -194,12 +202,15 @@ void check_by_mnemonic(Run& run, Record& r) {
   run.report_error({"ERROR - " + m + " is not a valid instruction."});
 }
 
+constexpr std::string_view kNoConstantsListing[] = {
+    "No constant labels were specified in the RVN file.",
+    "The assembler directive CONSTANT <label>,<value> can make programs much",
+    "easier to read and develop."};
+
 void write_constant_listing(const Run& run) {
   write_listing(run.files, "constant.txt", run.constants.entries,
                 "Table of constant values and their specified constant labels.",
-                {"No constant labels were specified in the RVN file.",
-                 "The assembler directive CONSTANT <label>,<value> can make programs much",
-                 "easier to read and develop."});
+                kNoConstantsListing);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "isa/limits.h"
+
 namespace rovan::image {
 
 /// Program memory: word i at address i.
-using Words = std::array<std::uint16_t, 256>;
+using Words = std::array<std::uint16_t, isa::kMemorySize>;
 
 /// Why an image or labels file could not be read, worded for standard error.
 struct ReadError {

@@ -5,26 +5,14 @@
 
 #include "image/image.h"
 #include "image/read_file.h"
+#include "isa/label_listing.h"
+#include "isa/limits.h"
 
 namespace rovan::image {
 namespace {
 
-constexpr std::string_view kHeading = "Table of addresses and their specified labels.";
-
-/// What the assembler writes when the source has no line label, line by line.
-constexpr std::array<std::string_view, 11> kNoLabels = {
-    "No labels were specified in the RVN file.",
-    "The use of line labels can make programs much easier to read and develop.",
-    "Example.....",
-    "                    CALL delay50         ;call delay subroutine",
-    "                    .",
-    "                    .",
-    "                    .",
-    "           delay50: LOAD s03,32          ;Delay loop repeated 50 times",
-    "      inner_loop50: SUB s03,01",
-    "                    JUMP NZ, inner_loop50",
-    "                    RETURN",
-};
+using isa::kLabelListingHeading;
+using isa::kNoLabelsListing;
 
 constexpr std::string_view kNameCharacters =
     "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -77,29 +65,29 @@ std::vector<Label> read_labels(const std::string& path) {
   };
   if (lines.empty())
     throw ReadError{path, 0, "not a labels listing of rovan: the file is empty"};
-  if (lines[0] == kNoLabels[0]) {
+  if (lines[0] == kNoLabelsListing[0]) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      if (i >= kNoLabels.size())
+      if (i >= kNoLabelsListing.size())
         throw refuse(i, "a line after the example of a source without labels");
-      if (lines[i] != kNoLabels[i])
+      if (lines[i] != kNoLabelsListing[i])
         throw refuse(i, "this line differs from the example of a source without labels");
     }
-    if (lines.size() < kNoLabels.size())
+    if (lines.size() < kNoLabelsListing.size())
       throw refuse(lines.size() - 1, "the example of a source without labels ends early");
     return {};
   }
-  if (lines[0] != kHeading)
-    throw refuse(0, "the first line is neither \"" + std::string(kHeading) + "\" nor \"" +
-                        std::string(kNoLabels[0]) + "\"");
+  if (lines[0] != kLabelListingHeading)
+    throw refuse(0, "the first line is neither \"" + std::string(kLabelListingHeading) +
+                        "\" nor \"" + std::string(kNoLabelsListing[0]) + "\"");
   if (lines.size() < 2 || !lines[1].empty())
     throw refuse(lines.size() < 2 ? 0 : 1, "an empty line must follow the heading");
   if (lines.size() < 3)
     throw refuse(1, "no label follows the heading");
   std::vector<Label> labels;
   for (std::size_t i = 2; i < lines.size(); ++i) {
-    if (labels.size() == kMostLabels)
-      throw refuse(
-          i, "more than " + std::to_string(kMostLabels) + " labels, the most the assembler holds");
+    if (labels.size() == isa::kLabelCapacity)
+      throw refuse(i, "more than " + std::to_string(isa::kLabelCapacity) +
+                          " labels, the most the assembler holds");
     Label label;
     if (const std::string_view wrong = parse_row(lines[i], label); !wrong.empty())
       throw refuse(i, wrong);

@@ -7,9 +7,6 @@
 
 namespace rovan::image {
 
-/// The most line labels a source may hold, and so the most a labels.txt lists.
-inline constexpr std::size_t kMostLabels = 1000;
-
 struct Label {
   std::string name;
   std::uint8_t address = 0;

@@ -1,181 +1,156 @@
 #include "isa/instruction.h"
 
-#include <array>
-
 namespace rovan::isa {
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
-constexpr std::array<Operation, 8> kRegisterOperations = {
-    Operation::load, Operation::and_,  Operation::or_, Operation::xor_,
-    Operation::add,  Operation::addcy, Operation::sub, Operation::subcy,
-};
+/// The flag tests in the order of their codes, which is the order of `Condition` after `always`.
+constexpr std::string_view kConditionNames[] = {"Z", "NZ", "C", "NC"};
 
-/// The shift or rotate that each low nibble of a D-word selects; the six nibbles no mnemonic
-/// produces stay `invalid`.
-constexpr std::array<Operation, 16> kShiftOperations = {
-    Operation::sla, Operation::invalid, Operation::rl,  Operation::invalid,
-    Operation::slx, Operation::invalid, Operation::sl0, Operation::sl1,
-    Operation::sra, Operation::invalid, Operation::srx, Operation::invalid,
-    Operation::rr,  Operation::invalid, Operation::sr0, Operation::sr1,
-};
+constexpr unsigned kXShift = 8;
+constexpr unsigned kYShift = 4;
+constexpr unsigned kFlagShift = 10;
+constexpr std::uint16_t kConditional = 0x1000;
 
-constexpr std::array<Condition, 4> kConditions = {Condition::z, Condition::nz, Condition::c,
-                                                  Condition::nc};
+/// The operand fields a word of one layout carries.
+enum Field : unsigned { kX = 1, kY = 2, kValue = 4, kFlag = 8 };
 
-constexpr unsigned bits(std::uint16_t word, unsigned low, unsigned count) {
-  return (word >> low) & ((1U << count) - 1);
+constexpr std::uint16_t field_bits(unsigned fields) {
+  unsigned bits = 0;
+  if ((fields & kX) != 0)
+    bits |= 0xFU << kXShift;
+  if ((fields & kY) != 0)
+    bits |= 0xFU << kYShift;
+  if ((fields & kValue) != 0)
+    bits |= 0xFFU;
+  if ((fields & kFlag) != 0)
+    bits |= 0x3U << kFlagShift;
+  return static_cast<std::uint16_t>(bits);
 }
 
-Instruction make(Operation operation) {
-  Instruction instruction;
-  instruction.operation = operation;
-  return instruction;
-}
+/// One of the words a row can give: its fixed bits and the fields around them.
+struct Encoding {
+  Operation operation = Operation::invalid;
+  bool register_form = false;
+  bool conditional = false;
+  std::uint16_t fixed = 0;
+  unsigned fields = 0;
+  std::uint16_t fixed_mask = 0;  ///< the bits outside the fields
+};
 
-/// Words 8000 to 9FFF: JUMP, CALL, RETURN and the four fixed interrupt words.
-Instruction decode_flow(std::uint16_t word) {
-  const bool conditional = bits(word, 12, 1) != 0;
-  const unsigned flag = bits(word, 10, 2);
-  // Without a flag test the encoder writes 00 where the flag code would stand.
-  if (!conditional && flag != 0)
-    return {};
-  Instruction instruction;
-  instruction.condition = conditional ? kConditions[flag] : Condition::always;
-  switch (bits(word, 8, 2)) {
-    case 0b01:
-      instruction.operation = Operation::jump;
-      instruction.value = static_cast<std::uint8_t>(bits(word, 0, 8));
-      return instruction;
-    case 0b11:
-      instruction.operation = Operation::call;
-      instruction.value = static_cast<std::uint8_t>(bits(word, 0, 8));
-      return instruction;
-    case 0b10:
-      return {};
-    default:
+constexpr Encoding encoding_of(const InstructionRow& row, bool register_form, bool conditional) {
+  Encoding e{row.operation, register_form, conditional, row.word, 0, 0};
+  switch (row.form) {
+    case Form::register_operand:
+    case Form::port:
+      e.fixed = register_form ? row.register_word : row.word;
+      e.fields = register_form ? kX | kY : kX | kValue;
+      break;
+    case Form::shift:
+      e.fields = kX;
+      break;
+    case Form::target:
+      e.fields = kValue;
+      break;
+    case Form::condition:
+    case Form::keyword_choice:
+    case Form::keyword:
       break;
   }
-  if (bits(word, 0, 8) == 0x80) {
-    instruction.operation = Operation::return_;
-    return instruction;
+  if (conditional) {
+    e.fixed = static_cast<std::uint16_t>(e.fixed | kConditional);
+    e.fields |= kFlag;
   }
-  if (conditional)
-    return {};
-  switch (word) {
-    case 0x80F0:
-      return make(Operation::returni_enable);
-    case 0x80D0:
-      return make(Operation::returni_disable);
-    case 0x8030:
-      return make(Operation::enable_interrupt);
-    case 0x8010:
-      return make(Operation::disable_interrupt);
-    default:
-      return {};
-  }
+  e.fixed_mask = static_cast<std::uint16_t>(~field_bits(e.fields));
+  return e;
 }
 
-/// INPUT (A, B) and OUTPUT (E, F); the odd nibble is the port register form.
-Instruction decode_port(std::uint16_t word) {
-  Instruction instruction;
-  instruction.operation = bits(word, 14, 1) != 0 ? Operation::output : Operation::input;
-  instruction.x = static_cast<std::uint8_t>(bits(word, 8, 4));
-  if (bits(word, 12, 1) == 0) {
-    instruction.value = static_cast<std::uint8_t>(bits(word, 0, 8));
-    return instruction;
-  }
-  if (bits(word, 0, 4) != 0)
-    return {};
-  instruction.register_form = true;
-  instruction.y = static_cast<std::uint8_t>(bits(word, 4, 4));
-  return instruction;
+constexpr std::size_t encoding_count() {
+  std::size_t count = 0;
+  for (const InstructionRow& row : kInstructionSet)
+    count += 1 + (has_register_form(row.form) ? 1 : 0) + (has_condition(row.form) ? 1 : 0);
+  return count;
 }
+
+/// Every layout of every row: the plain one, the register form, the conditional form.
+constexpr auto kEncodings = [] {
+  std::array<Encoding, encoding_count()> encodings{};
+  std::size_t n = 0;
+  for (const InstructionRow& row : kInstructionSet) {
+    encodings[n++] = encoding_of(row, false, false);
+    if (has_register_form(row.form))
+      encodings[n++] = encoding_of(row, true, false);
+    if (has_condition(row.form))
+      encodings[n++] = encoding_of(row, false, true);
+  }
+  return encodings;
+}();
+
+/// Decoding takes the first layout a word fits, so no word may fit two, and a row's fixed bits
+/// must leave its fields clear.
+constexpr bool layouts_are_distinct() {
+  for (std::size_t i = 0; i < kEncodings.size(); ++i) {
+    const Encoding& a = kEncodings[i];
+    if ((a.fixed & ~a.fixed_mask) != 0)
+      return false;
+    for (std::size_t j = i + 1; j < kEncodings.size(); ++j) {
+      const Encoding& b = kEncodings[j];
+      if (((a.fixed ^ b.fixed) & a.fixed_mask & b.fixed_mask) == 0)
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(layouts_are_distinct(), "two rows of kInstructionSet share a word");
+
+/// What encode_word gives for an invalid instruction.
+constexpr std::uint16_t kNoInstructionWord = 0xFFFF;
+
+constexpr bool no_layout_fits(std::uint16_t word) {
+  for (const Encoding& e : kEncodings) {
+    if ((word & e.fixed_mask) == e.fixed)
+      return false;
+  }
+  return true;
+}
+static_assert(no_layout_fits(kNoInstructionWord));
 
 std::string register_name(unsigned index) {
   return {'s', kHexDigits[index & 0xF]};
 }
 
-std::string_view mnemonic(Operation operation) {
-  switch (operation) {
-    case Operation::load:
-      return "LOAD";
-    case Operation::and_:
-      return "AND";
-    case Operation::or_:
-      return "OR";
-    case Operation::xor_:
-      return "XOR";
-    case Operation::add:
-      return "ADD";
-    case Operation::addcy:
-      return "ADDCY";
-    case Operation::sub:
-      return "SUB";
-    case Operation::subcy:
-      return "SUBCY";
-    case Operation::sr0:
-      return "SR0";
-    case Operation::sr1:
-      return "SR1";
-    case Operation::srx:
-      return "SRX";
-    case Operation::sra:
-      return "SRA";
-    case Operation::rr:
-      return "RR";
-    case Operation::sl0:
-      return "SL0";
-    case Operation::sl1:
-      return "SL1";
-    case Operation::slx:
-      return "SLX";
-    case Operation::sla:
-      return "SLA";
-    case Operation::rl:
-      return "RL";
-    case Operation::input:
-      return "INPUT";
-    case Operation::output:
-      return "OUTPUT";
-    case Operation::jump:
-      return "JUMP";
-    case Operation::call:
-      return "CALL";
-    case Operation::return_:
-      return "RETURN";
-    case Operation::returni_enable:
-      return "RETURNI ENABLE";
-    case Operation::returni_disable:
-      return "RETURNI DISABLE";
-    case Operation::enable_interrupt:
-      return "ENABLE INTERRUPT";
-    case Operation::disable_interrupt:
-      return "DISABLE INTERRUPT";
-    case Operation::invalid:
-      break;
-  }
-  return {};
-}
-
-std::string_view flag_name(Condition condition) {
-  switch (condition) {
-    case Condition::z:
-      return "Z";
-    case Condition::nz:
-      return "NZ";
-    case Condition::c:
-      return "C";
-    case Condition::nc:
-      return "NC";
-    case Condition::always:
-      break;
-  }
-  return {};
+std::string_view condition_name(Condition condition) {
+  if (condition == Condition::always)
+    return {};
+  return kConditionNames[(static_cast<unsigned>(condition) - 1) & 3];
 }
 
 }  // namespace
+
+const InstructionRow* find_mnemonic(std::string_view mnemonic) {
+  for (const InstructionRow& row : kInstructionSet) {
+    if (row.mnemonic == mnemonic)
+      return &row;
+  }
+  return nullptr;
+}
+
+const InstructionRow* find_keyword(std::string_view mnemonic, std::string_view keyword) {
+  for (const InstructionRow& row : kInstructionSet) {
+    if (row.mnemonic == mnemonic && !row.keyword.empty() && row.keyword == keyword)
+      return &row;
+  }
+  return nullptr;
+}
+
+std::optional<Condition> condition_named(std::string_view name) {
+  for (unsigned code = 0; code < std::size(kConditionNames); ++code) {
+    if (kConditionNames[code] == name)
+      return static_cast<Condition>(code + 1);
+  }
+  return std::nullopt;
+}
 
 std::string hex_byte(unsigned value) {
   return {kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF]};
@@ -185,76 +160,76 @@ std::string hex_word(unsigned value) {
   return hex_byte(value >> 8) + hex_byte(value);
 }
 
+std::uint16_t encode_word(const Instruction& instruction) {
+  if (instruction.operation >= Operation::invalid)
+    return kNoInstructionWord;
+  const InstructionRow& row = row_of(instruction.operation);
+  const Encoding e =
+      encoding_of(row, instruction.register_form && has_register_form(row.form),
+                  instruction.condition != Condition::always && has_condition(row.form));
+  unsigned word = e.fixed;
+  if ((e.fields & kX) != 0)
+    word |= (instruction.x & 0xFU) << kXShift;
+  if ((e.fields & kY) != 0)
+    word |= (instruction.y & 0xFU) << kYShift;
+  if ((e.fields & kValue) != 0)
+    word |= instruction.value;
+  if ((e.fields & kFlag) != 0)
+    word |= ((static_cast<unsigned>(instruction.condition) - 1) & 3) << kFlagShift;
+  return static_cast<std::uint16_t>(word);
+}
+
 Instruction decode_word(std::uint16_t word) {
-  switch (bits(word, 12, 4)) {
-    case 0x0:
-    case 0x1:
-    case 0x2:
-    case 0x3:
-    case 0x4:
-    case 0x5:
-    case 0x6:
-    case 0x7: {
-      Instruction instruction = make(kRegisterOperations[bits(word, 12, 3)]);
-      instruction.x = static_cast<std::uint8_t>(bits(word, 8, 4));
-      instruction.value = static_cast<std::uint8_t>(bits(word, 0, 8));
-      return instruction;
-    }
-    case 0x8:
-    case 0x9:
-      return decode_flow(word);
-    case 0xA:
-    case 0xB:
-    case 0xE:
-    case 0xF:
-      return decode_port(word);
-    case 0xC: {
-      if (bits(word, 3, 1) != 0)
-        return {};
-      Instruction instruction = make(kRegisterOperations[bits(word, 0, 3)]);
-      instruction.x = static_cast<std::uint8_t>(bits(word, 8, 4));
-      instruction.y = static_cast<std::uint8_t>(bits(word, 4, 4));
-      instruction.register_form = true;
-      return instruction;
-    }
-    default: {  // 0xD
-      const Operation operation = kShiftOperations[bits(word, 0, 4)];
-      if (operation == Operation::invalid || bits(word, 4, 4) != 0)
-        return {};
-      Instruction instruction = make(operation);
-      instruction.x = static_cast<std::uint8_t>(bits(word, 8, 4));
-      return instruction;
-    }
+  for (const Encoding& e : kEncodings) {
+    if ((word & e.fixed_mask) != e.fixed)
+      continue;
+    Instruction instruction;
+    instruction.operation = e.operation;
+    instruction.register_form = e.register_form;
+    if ((e.fields & kX) != 0)
+      instruction.x = static_cast<std::uint8_t>((word >> kXShift) & 0xF);
+    if ((e.fields & kY) != 0)
+      instruction.y = static_cast<std::uint8_t>((word >> kYShift) & 0xF);
+    if ((e.fields & kValue) != 0)
+      instruction.value = static_cast<std::uint8_t>(word & 0xFF);
+    if ((e.fields & kFlag) != 0)
+      instruction.condition = static_cast<Condition>(((word >> kFlagShift) & 3) + 1);
+    return instruction;
   }
+  return {};
 }
 
 std::string statement_text(const Instruction& instruction, std::string_view target) {
-  const Operation operation = instruction.operation;
-  std::string text(mnemonic(operation));
-  if (operation == Operation::invalid || operation >= Operation::returni_enable)
-    return text;
-  const std::string_view flag = flag_name(instruction.condition);
-  if (operation == Operation::return_) {
-    if (!flag.empty())
-      text.append(" ").append(flag);
-    return text;
+  if (instruction.operation >= Operation::invalid)
+    return {};
+  const InstructionRow& row = row_of(instruction.operation);
+  std::string text(row.mnemonic);
+  const std::string_view flag = condition_name(instruction.condition);
+  switch (row.form) {
+    case Form::register_operand:
+      return text + ' ' + register_name(instruction.x) + ", " +
+             (instruction.register_form ? register_name(instruction.y)
+                                        : hex_byte(instruction.value));
+    case Form::port:
+      return text + ' ' + register_name(instruction.x) + ", " +
+             (instruction.register_form ? '(' + register_name(instruction.y) + ')'
+                                        : hex_byte(instruction.value));
+    case Form::shift:
+      return text + ' ' + register_name(instruction.x);
+    case Form::target:
+      text += ' ';
+      if (!flag.empty())
+        text.append(flag).append(", ");
+      return text + (target.empty() ? hex_byte(instruction.value) : std::string(target));
+    case Form::condition:
+      if (!flag.empty())
+        text.append(" ").append(flag);
+      return text;
+    case Form::keyword_choice:
+    case Form::keyword:
+      break;
   }
-  if (operation == Operation::jump || operation == Operation::call) {
-    text += ' ';
-    if (!flag.empty())
-      text.append(flag).append(", ");
-    text += target.empty() ? hex_byte(instruction.value) : std::string(target);
-    return text;
-  }
-  text += ' ' + register_name(instruction.x);
-  if (operation >= Operation::sr0 && operation <= Operation::rl)
-    return text;
-  text += ", ";
-  if (!instruction.register_form)
-    return text + hex_byte(instruction.value);
-  if (operation == Operation::input || operation == Operation::output)
-    return text + '(' + register_name(instruction.y) + ')';
-  return text + register_name(instruction.y);
+  return text.append(" ").append(row.keyword);
 }
 
 }  // namespace rovan::isa

@@ -17,7 +17,7 @@ namespace rovan {
 /// What the program was doing when the operating system refused, which decides the failure number.
 enum class FileAccess { read, write, remove };
 
-/// The one place where an operating-system error becomes a failure number.
+/// The one place where an operating-system error becomes a failure number. Used by tests.
 int failure_from_errno(int error, FileAccess access);
 
 /// The longest line the assembler collects; beyond it the text storage counts as exhausted.

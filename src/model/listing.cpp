@@ -6,7 +6,7 @@ namespace rovan {
 
 void write_listing(FileLayer& files, const std::string& path,
                    const std::vector<NamedValue>& entries, std::string_view heading,
-                   std::initializer_list<std::string_view> fallback) {
+                   std::span<const std::string_view> fallback) {
   OutputFile out(path, files);
   if (entries.empty()) {
     for (std::string_view line : fallback)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +14,6 @@ namespace rovan {
 /// fallback lines instead.
 void write_listing(FileLayer& files, const std::string& path,
                    const std::vector<NamedValue>& entries, std::string_view heading,
-                   std::initializer_list<std::string_view> fallback);
+                   std::span<const std::string_view> fallback);
 
 }  // namespace rovan

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "isa/version.h"
 #include "model/failure.h"
 #include "model/files.h"
 #include "model/tables.h"
-#include "model/version.h"
 
 namespace rovan {
 

@@ -58,17 +58,13 @@ void store_label(LabelTable& table, std::string label, std::string address) {
   table.entries.push_back({std::move(label), std::move(address)});
 }
 
-MemoryImage::MemoryImage() {
-  words.fill("0000");
-}
-
-void store_word(MemoryImage& image, int address, std::string word) {
+void store_word(MemoryImage& image, int address, std::uint16_t word) {
   if (address < 0 || address >= kMemorySize)
     throw Failure(kOutOfLimits);
-  image.words[static_cast<std::size_t>(address)] = std::move(word);
+  image.words[static_cast<std::size_t>(address)] = word;
 }
 
-const std::string& word_at(const MemoryImage& image, int address) {
+std::uint16_t word_at(const MemoryImage& image, int address) {
   if (address < 0 || address >= kMemorySize)
     throw Failure(kOutOfLimits);
   return image.words[static_cast<std::size_t>(address)];

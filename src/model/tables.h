@@ -2,16 +2,19 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "isa/limits.h"
+
 namespace rovan {
 
-inline constexpr int kRegisterCount = 16;
+using isa::kLabelCapacity;
+using isa::kMemorySize;
+using isa::kRegisterCount;
 inline constexpr std::size_t kConstantCapacity = 300;
-inline constexpr std::size_t kLabelCapacity = 1000;
-inline constexpr int kMemorySize = 256;
 
 /// The present names of the 16 registers, "s0" to "sF" until NAMEREG renames them.
 struct RegisterTable {
@@ -50,14 +53,13 @@ std::string find_label(const LabelTable& table, std::string_view label, std::siz
 /// Appends an entry; a 1001st is failure 9 (the pass reports the limit before it gets here).
 void store_label(LabelTable& table, std::string label, std::string address);
 
-/// The 256 program words as four upper-case hexadecimal digits, "0000" where nothing was placed.
+/// The 256 program words, 0000 where nothing was placed.
 struct MemoryImage {
-  MemoryImage();
-  std::array<std::string, kMemorySize> words;
+  std::array<std::uint16_t, kMemorySize> words{};
 };
 
 /// An address outside 0 to 255 is failure 9.
-void store_word(MemoryImage& image, int address, std::string word);
-const std::string& word_at(const MemoryImage& image, int address);
+void store_word(MemoryImage& image, int address, std::uint16_t word);
+std::uint16_t word_at(const MemoryImage& image, int address);
 
 }  // namespace rovan

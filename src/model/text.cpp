@@ -102,26 +102,4 @@ int hex_value(std::string_view text) {
   return value;
 }
 
-std::string hex_to_binary(std::string_view hex) {
-  static constexpr std::string_view kNibbles =
-      "0000000100100011010001010110011110001001101010111100110111101111";
-  std::string binary;
-  for (char c : hex) {
-    const int value = digit_value(c);
-    binary.append(value < 0 ? "0000" : kNibbles.substr(static_cast<std::size_t>(value) * 4, 4));
-  }
-  return binary;
-}
-
-std::string binary_to_hex4(std::string_view binary) {
-  std::uint64_t sum = 0;
-  std::uint64_t weight = 1;
-  for (auto it = binary.rbegin(); it != binary.rend(); ++it) {
-    if (*it == '1')
-      sum += weight;
-    weight *= 2;
-  }
-  return hex_digits(sum, 4);
-}
-
 }  // namespace rovan

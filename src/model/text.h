@@ -39,10 +39,4 @@ std::string hex2(int value);
 /// The value of a text of upper-case hexadecimal digits; the empty text gives 0.
 int hex_value(std::string_view text);
 
-/// Four binary characters per hexadecimal digit, most significant first.
-std::string hex_to_binary(std::string_view hex);
-
-/// A binary text ("1" set, anything else clear) as at least four upper-case hexadecimal digits.
-std::string binary_to_hex4(std::string_view binary);
-
 }  // namespace rovan

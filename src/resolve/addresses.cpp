@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "isa/label_listing.h"
 #include "model/listing.h"
 #include "model/record.h"
 #include "model/run.h"
@@ -78,21 +79,8 @@ void enter_label(Run& run, const Record& r) {
 }
 
 void write_label_listing(const Run& run) {
-  write_listing(run.files, "labels.txt", run.labels.entries,
-                "Table of addresses and their specified labels.",
-                {
-                    "No labels were specified in the RVN file.",
-                    "The use of line labels can make programs much easier to read and develop.",
-                    "Example.....",
-                    "                    CALL delay50         ;call delay subroutine",
-                    "                    .",
-                    "                    .",
-                    "                    .",
-                    "           delay50: LOAD s03,32          ;Delay loop repeated 50 times",
-                    "      inner_loop50: SUB s03,01",
-                    "                    JUMP NZ, inner_loop50",
-                    "                    RETURN",
-                });
+  write_listing(run.files, "labels.txt", run.labels.entries, isa::kLabelListingHeading,
+                isa::kNoLabelsListing);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "isa/instruction.h"
 #include "model/record.h"
 #include "model/run.h"
 #include "model/source_checks.h"
@@ -225,19 +226,32 @@ void resolve_namereg(Run& run, Record& r) {
   r.op2_value = r.operand2;
 }
 
+void resolve_instruction(Run& run, Record& r, const isa::InstructionRow& row) {
+  switch (row.form) {
+    case isa::Form::target:
+      return resolve_jump(run, r);
+    case isa::Form::shift:
+      return resolve_shift(run, r);
+    case isa::Form::register_operand:
+      return resolve_register_instruction(run, r);
+    case isa::Form::port:
+      return resolve_port_instruction(run, r);
+    case isa::Form::condition:
+    case isa::Form::keyword_choice:
+    case isa::Form::keyword:
+      r.op1_value = r.operand1;
+      r.op2_value = r.operand2;
+      return;
+  }
+}
+
 void resolve_by_instruction(Run& run, Record& r) {
   const std::string& m = r.instruction;
-  if (is_one_of(m, {"JUMP", "CALL"}))
-    return resolve_jump(run, r);
-  if (is_one_of(m, {"SR0", "SR1", "SRX", "SRA", "RR", "SL0", "SL1", "SLX", "SLA", "RL"}))
-    return resolve_shift(run, r);
-  if (is_one_of(m, {"LOAD", "AND", "OR", "XOR", "ADD", "ADDCY", "SUB", "SUBCY"}))
-    return resolve_register_instruction(run, r);
-  if (is_one_of(m, {"INPUT", "OUTPUT"}))
-    return resolve_port_instruction(run, r);
+  if (const isa::InstructionRow* row = isa::find_mnemonic(m); row != nullptr)
+    return resolve_instruction(run, r, *row);
   if (m == "NAMEREG")
     return resolve_namereg(run, r);
-  if (is_one_of(m, {"ADDRESS", "CONSTANT", "ENABLE", "DISABLE", "RETURN", "RETURNI"})) {
+  if (is_one_of(m, {"ADDRESS", "CONSTANT"})) {
     r.op1_value = r.operand1;
     r.op2_value = r.operand2;
     return;

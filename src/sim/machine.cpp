@@ -163,39 +163,79 @@ bool happens(const Op& op, const State& s) {
   return (op.when >> (unsigned{s.z} * 2 + unsigned{s.c})) & 1;
 }
 
-// op_of counts on the two enumerations listing these groups in the same order.
+// kind_of counts on the two enumerations listing these groups in the same order.
 static_assert(static_cast<unsigned>(Operation::subcy) * 2 + 1 ==
               static_cast<unsigned>(Kind::subcy_r));
 static_assert(static_cast<unsigned>(Operation::rl) - static_cast<unsigned>(Operation::sr0) ==
               static_cast<unsigned>(Kind::rl) - static_cast<unsigned>(Kind::sr0));
 
+/// The case of an operation in one operand form; jump_self is told apart by its address.
+constexpr Kind kind_of(Operation operation, bool register_form) {
+  const auto index = static_cast<unsigned>(operation);
+  if (operation <= Operation::subcy)
+    return static_cast<Kind>(index * 2 + (register_form ? 1 : 0));
+  if (operation <= Operation::rl)
+    return static_cast<Kind>(static_cast<unsigned>(Kind::sr0) + index -
+                             static_cast<unsigned>(Operation::sr0));
+  switch (operation) {
+    case Operation::input:
+      return register_form ? Kind::input_r : Kind::input_k;
+    case Operation::output:
+      return register_form ? Kind::output_r : Kind::output_k;
+    case Operation::jump:
+      return Kind::jump;
+    case Operation::call:
+      return Kind::call;
+    case Operation::return_:
+      return Kind::return_;
+    case Operation::returni_enable:
+      return Kind::returni_enable;
+    case Operation::returni_disable:
+      return Kind::returni_disable;
+    case Operation::enable_interrupt:
+      return Kind::enable_interrupt;
+    case Operation::disable_interrupt:
+      return Kind::disable_interrupt;
+    default:
+      return Kind::invalid;
+  }
+}
+
+/// Every operand form of every row of the instruction set has a case of its own, and every case
+/// but jump_self serves one: a row added to the table fails here until the loop can run it.
+constexpr bool dispatch_covers_the_instruction_set() {
+  std::array<bool, static_cast<std::size_t>(Kind::invalid)> taken{};
+  std::size_t forms = 0;
+  for (const isa::InstructionRow& row : isa::kInstructionSet) {
+    for (const bool register_form : {false, true}) {
+      if (register_form && !isa::has_register_form(row.form))
+        continue;
+      const Kind kind = kind_of(row.operation, register_form);
+      if (kind == Kind::invalid || kind == Kind::jump_self || taken[static_cast<std::size_t>(kind)])
+        return false;
+      taken[static_cast<std::size_t>(kind)] = true;
+      ++forms;
+    }
+  }
+  return forms + 1 == taken.size();
+}
+static_assert(dispatch_covers_the_instruction_set());
+
+/// kind_of for every operation, `invalid` included, in its two operand forms.
+constexpr auto kKinds = [] {
+  std::array<Kind, 2 * (static_cast<std::size_t>(Operation::invalid) + 1)> kinds{};
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    kinds[i] = kind_of(static_cast<Operation>(i / 2), i % 2 == 1);
+  return kinds;
+}();
+
 Op op_of(const Instruction& in, std::uint8_t address) {
-  Op op{Kind::invalid, in.x, in.y, in.value, flag_mask(in.condition)};
-  const auto index = static_cast<unsigned>(in.operation);
-  if (in.operation <= Operation::subcy)
-    op.kind = static_cast<Kind>(index * 2 + (in.register_form ? 1 : 0));
-  else if (in.operation <= Operation::rl)
-    op.kind = static_cast<Kind>(static_cast<unsigned>(Kind::sr0) + index -
-                                static_cast<unsigned>(Operation::sr0));
-  else if (in.operation == Operation::input)
-    op.kind = in.register_form ? Kind::input_r : Kind::input_k;
-  else if (in.operation == Operation::output)
-    op.kind = in.register_form ? Kind::output_r : Kind::output_k;
-  else if (in.operation == Operation::jump)
-    op.kind =
-        in.condition == Condition::always && in.value == address ? Kind::jump_self : Kind::jump;
-  else if (in.operation == Operation::call)
-    op.kind = Kind::call;
-  else if (in.operation == Operation::return_)
-    op.kind = Kind::return_;
-  else if (in.operation == Operation::returni_enable)
-    op.kind = Kind::returni_enable;
-  else if (in.operation == Operation::returni_disable)
-    op.kind = Kind::returni_disable;
-  else if (in.operation == Operation::enable_interrupt)
-    op.kind = Kind::enable_interrupt;
-  else if (in.operation == Operation::disable_interrupt)
-    op.kind = Kind::disable_interrupt;
+  const std::size_t operation = std::min(static_cast<std::size_t>(in.operation),
+                                         static_cast<std::size_t>(Operation::invalid));
+  Op op{kKinds[2 * operation + (in.register_form ? 1 : 0)], in.x, in.y, in.value,
+        flag_mask(in.condition)};
+  if (op.kind == Kind::jump && in.condition == Condition::always && in.value == address)
+    op.kind = Kind::jump_self;
   return op;
 }
 
@@ -238,8 +278,8 @@ class Machine {
   State& state_;
   InputPorts ports_;
   InterruptLine interrupts_;
-  std::array<Instruction, 256> decoded_{};
-  std::array<Op, 256> ops_{};
+  std::array<Instruction, isa::kMemorySize> decoded_{};
+  std::array<Op, isa::kMemorySize> ops_{};
   int stack_limit_ = 0;
   std::uint64_t limit_start_ = 0;
 };

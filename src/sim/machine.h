@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "isa/instruction.h"
+#include "isa/limits.h"
 
 namespace rovan::sim {
 
 /// Program memory as the machine sees it: word i at address i.
-using Program = std::array<std::uint16_t, 256>;
+using Program = std::array<std::uint16_t, isa::kMemorySize>;
 
 /// What the outside world does to the processor during a run.
 struct Stimulus {
@@ -24,7 +25,7 @@ struct Stimulus {
 
 struct State {
   std::uint8_t pc = 0;
-  std::array<std::uint8_t, 16> registers{};
+  std::array<std::uint8_t, isa::kRegisterCount> registers{};
   bool z = false;
   bool c = false;
   bool ie = false;
@@ -49,8 +50,8 @@ struct Stop {
 };
 
 struct Limits {
-  std::uint64_t max_cycles = 10'000'000;  ///< nothing runs that would end after this cycle
-  int stack_depth = 15;                   ///< 0 to 256
+  std::uint64_t max_cycles = 10'000'000;   ///< nothing runs that would end after this cycle
+  int stack_depth = isa::kCallStackDepth;  ///< 0 to 256
   /// Jump over the iterations of a self-jump that waits for a later interrupt. Switched off to
   /// see every iteration (in a trace) or to check that it changes no count.
   bool fast_forward = true;

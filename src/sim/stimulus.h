@@ -21,7 +21,7 @@ struct InputError {
 /// Throws InputError.
 Stimulus read_stimulus(const std::string& path);
 
-/// The same from an open stream; `name` is the file named in errors.
+/// The same from an open stream; `name` is the file named in errors. Used by tests.
 Stimulus parse_stimulus(std::istream& in, const std::string& name);
 
 }  // namespace rovan::sim

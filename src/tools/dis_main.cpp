@@ -11,7 +11,7 @@
 #include "dis/disassemble.h"
 #include "image/image.h"
 #include "image/labels.h"
-#include "model/version.h"
+#include "isa/version.h"
 
 namespace {
 

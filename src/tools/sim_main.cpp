@@ -15,7 +15,7 @@
 
 #include "image/image.h"
 #include "image/labels.h"
-#include "model/version.h"
+#include "isa/version.h"
 #include "sim/machine.h"
 #include "sim/report.h"
 #include "sim/stimulus.h"

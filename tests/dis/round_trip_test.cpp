@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "isa/instruction.h"
 #include "processes.h"
 #include "support/scratch.h"
 
@@ -58,60 +59,31 @@ TEST(RoundTrip, EveryExampleFromEveryFormat) {
   EXPECT_LE(1, examples);
 }
 
-/// 256 statements that cycle through every instruction class with pseudo-random operands; jumps
-/// and calls name their targets by number.
+/// 256 statements that cycle through every row of the instruction set with pseudo-random
+/// operands, operand forms and flag tests; jumps and calls name their targets by number. No word
+/// is 0000.
 std::string mixed_program() {
   unsigned state = 12345;
   const auto next = [&](unsigned limit) {
     state = state * 1103515245U + 12345U;
     return (state >> 16) % limit;
   };
-  const auto byte = [&] {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", next(256));
-    return std::string(text);
-  };
-  const auto reg = [&] { return std::string("s") + "0123456789ABCDEF"[next(16)]; };
-  const char* const operations[] = {"LOAD", "AND", "OR", "XOR", "ADD", "ADDCY", "SUB", "SUBCY"};
-  const char* const shifts[] = {"SR0", "SR1", "SRX", "SRA", "RR", "SL0", "SL1", "SLX", "SLA", "RL"};
-  const char* const flags[] = {"Z", "NZ", "C", "NC"};
-  const char* const ports[] = {"INPUT", "OUTPUT"};
-  const char* const flows[] = {"JUMP", "CALL"};
-  const char* const interrupts[] = {"RETURNI ENABLE", "RETURNI DISABLE", "ENABLE INTERRUPT",
-                                    "DISABLE INTERRUPT"};
   std::string source;
-  for (int address = 0; address < 256; ++address) {
-    std::string statement;
-    switch (address % 9) {
-      case 0:
-        statement = std::string(operations[next(8)]) + " " + reg() + ", " + byte();
-        break;
-      case 1:
-        statement = std::string(operations[next(8)]) + " " + reg() + ", " + reg();
-        break;
-      case 2:
-        statement = std::string(ports[next(2)]) + " " + reg() + ", " + byte();
-        break;
-      case 3:
-        statement = std::string(ports[next(2)]) + " " + reg() + ", (" + reg() + ")";
-        break;
-      case 4:
-        statement = std::string(shifts[next(10)]) + " " + reg();
-        break;
-      case 5:
-        statement = std::string(flows[next(2)]) + " " + byte();
-        break;
-      case 6:
-        statement = std::string(flows[next(2)]) + " " + flags[next(4)] + ", " + byte();
-        break;
-      case 7:
-        statement = next(5) == 4 ? "RETURN" : std::string("RETURN ") + flags[next(4)];
-        break;
-      default:
-        statement = interrupts[next(4)];
-        break;
-    }
-    source += "  " + statement + "\n";
+  for (std::size_t address = 0; address < 256; ++address) {
+    const isa::InstructionRow& row = isa::kInstructionSet[address % isa::kInstructionSet.size()];
+    isa::Instruction in;
+    in.operation = row.operation;
+    in.register_form = isa::has_register_form(row.form) && next(2) == 1;
+    if (isa::has_condition(row.form))
+      in.condition = static_cast<isa::Condition>(next(5));
+    if (row.form != isa::Form::keyword && row.form != isa::Form::keyword_choice)
+      in.x = static_cast<std::uint8_t>(next(16));
+    if (in.register_form)
+      in.y = static_cast<std::uint8_t>(next(16));
+    else
+      in.value = static_cast<std::uint8_t>(1 + next(255));
+    in = isa::decode_word(isa::encode_word(in));
+    source += "  " + isa::statement_text(in) + "\n";
   }
   return source;
 }

@@ -3,6 +3,7 @@
 // The templates are copied into the output folder, which becomes the current folder, and the
 // outputs are named demo.coe, demo.vhd, demo.hex and demo.dec.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -11,7 +12,6 @@
 #include "emit/word_lists.h"
 #include "model/failure.h"
 #include "model/run.h"
-#include "model/text.h"
 
 namespace fs = std::filesystem;
 
@@ -39,12 +39,9 @@ int main(int argc, char** argv) {
   // An odd step makes every word different; this one puts 0000 at address 00 and FFFF at A7,
   // and no other word repeats its high byte in its low byte, so swapped bytes show.
   constexpr unsigned kStep = 0x58E9;
-  for (unsigned address = 0; address < rovan::kMemorySize; ++address) {
-    const unsigned word = (address * kStep) & 0xFFFF;
-    rovan::store_word(
-        run.memory, static_cast<int>(address),
-        rovan::hex2(static_cast<int>(word >> 8)) + rovan::hex2(static_cast<int>(word & 0xFF)));
-  }
+  for (unsigned address = 0; address < rovan::kMemorySize; ++address)
+    rovan::store_word(run.memory, static_cast<int>(address),
+                      static_cast<std::uint16_t>(address * kStep));
   try {
     rovan::write_coefficient_file(run);
     rovan::write_vhdl_file(run);

@@ -1,9 +1,9 @@
-// The decoder against the encoder: every word is either written as a statement that encodes back
-// to it, or refused, and the refused words are exactly those no statement can produce.
+// The decoder against the encoder: every word is either written as a statement that the
+// assembler encodes back to it, or refused, and the refused words are exactly those no statement
+// can produce.
 
 #include <gtest/gtest.h>
 
-#include <bitset>
 #include <string>
 #include <vector>
 
@@ -13,71 +13,66 @@
 namespace rovan::isa {
 namespace {
 
-const std::string kDigits = "0123456789ABCDEF";
-
-std::string reg(unsigned index) {
-  return std::string("s") + kDigits[index];
-}
-
-std::string byte(unsigned value) {
-  return {kDigits[value >> 4], kDigits[value & 0xF]};
-}
-
-/// The word of a statement in resolved form, as the encoder gives it.
-unsigned encode(std::string_view instruction, std::string_view op1, std::string_view op2 = {}) {
-  const std::string bits = rovan::encode_instruction(instruction, op1, op1, op2);
-  EXPECT_EQ(16U, bits.size()) << instruction << ' ' << op1 << ' ' << op2;
-  return static_cast<unsigned>(std::bitset<16>(bits).to_ulong());
-}
-
-/// Marks the word of every statement form with every operand value.
-std::vector<bool> producible_words() {
-  std::vector<bool> producible(0x10000, false);
-  const auto mark = [&](std::string_view instruction, std::string_view op1,
-                        std::string_view op2 = {}) {
-    producible[encode(instruction, op1, op2)] = true;
-  };
-  const char* const flags[] = {"Z", "NZ", "C", "NC"};
-  for (const char* instruction : {"JUMP", "CALL"}) {
-    for (unsigned a = 0; a < 256; ++a) {
-      mark(instruction, byte(a));
-      for (const char* flag : flags)
-        mark(instruction, flag, byte(a));
+/// Every instruction each row of the table can write: every operand value, operand form and flag
+/// test.
+std::vector<Instruction> every_instruction() {
+  std::vector<Instruction> all;
+  const Condition conditions[] = {Condition::always, Condition::z, Condition::nz, Condition::c,
+                                  Condition::nc};
+  for (const InstructionRow& row : kInstructionSet) {
+    Instruction in;
+    in.operation = row.operation;
+    switch (row.form) {
+      case Form::register_operand:
+      case Form::port:
+        for (unsigned x = 0; x < 16; ++x) {
+          in.x = static_cast<std::uint8_t>(x);
+          in.register_form = false;
+          in.y = 0;
+          for (unsigned k = 0; k < 256; ++k) {
+            in.value = static_cast<std::uint8_t>(k);
+            all.push_back(in);
+          }
+          in.register_form = true;
+          in.value = 0;
+          for (unsigned y = 0; y < 16; ++y) {
+            in.y = static_cast<std::uint8_t>(y);
+            all.push_back(in);
+          }
+        }
+        break;
+      case Form::shift:
+        for (unsigned x = 0; x < 16; ++x) {
+          in.x = static_cast<std::uint8_t>(x);
+          all.push_back(in);
+        }
+        break;
+      case Form::target:
+        for (const Condition condition : conditions) {
+          in.condition = condition;
+          for (unsigned a = 0; a < 256; ++a) {
+            in.value = static_cast<std::uint8_t>(a);
+            all.push_back(in);
+          }
+        }
+        break;
+      case Form::condition:
+        for (const Condition condition : conditions) {
+          in.condition = condition;
+          all.push_back(in);
+        }
+        break;
+      case Form::keyword_choice:
+      case Form::keyword:
+        all.push_back(in);
+        break;
     }
   }
-  mark("RETURN", "");
-  for (const char* flag : flags)
-    mark("RETURN", flag);
-  for (const char* instruction : {"LOAD", "AND", "OR", "XOR", "ADD", "ADDCY", "SUB", "SUBCY"}) {
-    for (unsigned x = 0; x < 16; ++x) {
-      for (unsigned k = 0; k < 256; ++k)
-        mark(instruction, reg(x), byte(k));
-      for (unsigned y = 0; y < 16; ++y)
-        mark(instruction, reg(x), reg(y));
-    }
-  }
-  for (const char* instruction : {"INPUT", "OUTPUT"}) {
-    for (unsigned x = 0; x < 16; ++x) {
-      for (unsigned p = 0; p < 256; ++p)
-        mark(instruction, reg(x), byte(p));
-      for (unsigned y = 0; y < 16; ++y)
-        mark(instruction, reg(x), "(" + reg(y) + ")");
-    }
-  }
-  for (const char* instruction :
-       {"SR0", "SR1", "SRX", "SRA", "RR", "SL0", "SL1", "SLX", "SLA", "RL"}) {
-    for (unsigned x = 0; x < 16; ++x)
-      mark(instruction, reg(x));
-  }
-  mark("RETURNI", "ENABLE");
-  mark("RETURNI", "DISABLE");
-  mark("ENABLE", "INTERRUPT");
-  mark("DISABLE", "INTERRUPT");
-  return producible;
+  return all;
 }
 
-/// Splits "MNEMONIC op1, op2" and hands the operands to the encoder as their resolved values,
-/// which is the form statement_text writes them in.
+/// Splits "MNEMONIC op1, op2" and hands the operands to the assembler's encoding as their
+/// resolved values, which is the form statement_text writes them in.
 unsigned encode_text(const std::string& text) {
   const std::size_t blank = text.find(' ');
   const std::string instruction = text.substr(0, blank);
@@ -90,11 +85,26 @@ unsigned encode_text(const std::string& text) {
     if (comma != std::string::npos)
       op2 = operands.substr(comma + 2);
   }
-  return encode(instruction, op1, op2);
+  const auto instruction_read = rovan::instruction_of(instruction, op1, op1, op2);
+  EXPECT_TRUE(instruction_read.has_value()) << text;
+  return instruction_read ? encode_word(*instruction_read) : 0x10000;
+}
+
+TEST(InstructionSet, EveryInstructionOfEveryRowEncodesAndDecodesBack) {
+  std::vector<bool> producible(0x10000, false);
+  for (const Instruction& in : every_instruction()) {
+    const std::uint16_t word = encode_word(in);
+    ASSERT_EQ(in, decode_word(word)) << std::hex << word << ": " << statement_text(in);
+    ASSERT_FALSE(producible[word]) << std::hex << word << " written twice";
+    producible[word] = true;
+  }
+  EXPECT_EQ(Operation::invalid, decode_word(encode_word(Instruction{})).operation);
 }
 
 TEST(DecodeWord, EveryWordEncodesBackOrIsOneNoStatementProduces) {
-  const std::vector<bool> producible = producible_words();
+  std::vector<bool> producible(0x10000, false);
+  for (const Instruction& in : every_instruction())
+    producible[encode_word(in)] = true;
   unsigned refused = 0;
   for (unsigned word = 0; word < 0x10000; ++word) {
     const Instruction instruction = decode_word(static_cast<std::uint16_t>(word));

@@ -30,49 +30,63 @@ TEST(Machine, EachOperationAtItsEdges) {
   const AluCase cases[] = {
       {"LOAD keeps the flags", load(1, 0x00), 0xFF, 0, true, true, 0x00, true, true},
       {"LOAD does not set Z", load(1, 0x00), 0xFF, 0, false, false, 0x00, false, false},
-      {"LOAD sY", register_form(0, 1, 2), 0x00, 0xA5, false, true, 0xA5, false, true},
-      {"AND to zero", constant_form(1, 1, 0x0F), 0xF0, 0, false, true, 0x00, true, false},
-      {"AND clears C", constant_form(1, 1, 0x0F), 0xFF, 0, true, true, 0x0F, false, false},
-      {"AND sY", register_form(1, 1, 2), 0xFF, 0x81, false, false, 0x81, false, false},
-      {"OR of zeros", constant_form(2, 1, 0x00), 0x00, 0, false, true, 0x00, true, false},
-      {"OR", constant_form(2, 1, 0x01), 0x80, 0, true, false, 0x81, false, false},
-      {"OR sY", register_form(2, 1, 2), 0x0F, 0xF0, false, false, 0xFF, false, false},
-      {"XOR to zero", constant_form(3, 1, 0xFF), 0xFF, 0, false, true, 0x00, true, false},
-      {"XOR sY", register_form(3, 1, 2), 0xFF, 0x0F, false, false, 0xF0, false, false},
+      {"LOAD sY", register_form(Operation::load, 1, 2), 0x00, 0xA5, false, true, 0xA5, false, true},
+      {"AND to zero", constant_form(Operation::and_, 1, 0x0F), 0xF0, 0, false, true, 0x00, true,
+       false},
+      {"AND clears C", constant_form(Operation::and_, 1, 0x0F), 0xFF, 0, true, true, 0x0F, false,
+       false},
+      {"AND sY", register_form(Operation::and_, 1, 2), 0xFF, 0x81, false, false, 0x81, false,
+       false},
+      {"OR of zeros", constant_form(Operation::or_, 1, 0x00), 0x00, 0, false, true, 0x00, true,
+       false},
+      {"OR", constant_form(Operation::or_, 1, 0x01), 0x80, 0, true, false, 0x81, false, false},
+      {"OR sY", register_form(Operation::or_, 1, 2), 0x0F, 0xF0, false, false, 0xFF, false, false},
+      {"XOR to zero", constant_form(Operation::xor_, 1, 0xFF), 0xFF, 0, false, true, 0x00, true,
+       false},
+      {"XOR sY", register_form(Operation::xor_, 1, 2), 0xFF, 0x0F, false, false, 0xF0, false,
+       false},
       {"ADD carry out to zero", add(1, 0x01), 0xFF, 0, false, false, 0x00, true, true},
       {"ADD no carry", add(1, 0x01), 0x7F, 0, false, false, 0x80, false, false},
       {"ADD ignores C", add(1, 0x00), 0x00, 0, false, true, 0x00, true, false},
       {"ADD FF+FF", add(1, 0xFF), 0xFF, 0, false, false, 0xFE, false, true},
-      {"ADD sY", register_form(4, 1, 2), 0x80, 0x80, false, false, 0x00, true, true},
+      {"ADD sY", register_form(Operation::add, 1, 2), 0x80, 0x80, false, false, 0x00, true, true},
       {"ADDCY carry in and out", addcy(1, 0x00), 0xFF, 0, false, true, 0x00, true, true},
       {"ADDCY no carry in", addcy(1, 0x01), 0xFE, 0, false, false, 0xFF, false, false},
       {"ADDCY FF+FF+1", addcy(1, 0xFF), 0xFF, 0, false, true, 0xFF, false, true},
-      {"ADDCY sY", register_form(5, 1, 2), 0x01, 0x01, false, true, 0x03, false, false},
-      {"SUB borrow", constant_form(6, 1, 0x01), 0x00, 0, false, false, 0xFF, false, true},
-      {"SUB to zero", constant_form(6, 1, 0x05), 0x05, 0, false, true, 0x00, true, false},
-      {"SUB ignores C", constant_form(6, 1, 0x00), 0x10, 0, false, true, 0x10, false, false},
-      {"SUB sY", register_form(6, 1, 2), 0x00, 0xFF, false, false, 0x01, false, true},
-      {"SUBCY borrow in", constant_form(7, 1, 0x00), 0x00, 0, false, true, 0xFF, false, true},
-      {"SUBCY to zero", constant_form(7, 1, 0x00), 0x01, 0, false, true, 0x00, true, false},
-      {"SUBCY 00-FF-1", constant_form(7, 1, 0xFF), 0x00, 0, false, true, 0x00, true, true},
-      {"SUBCY sY", register_form(7, 1, 2), 0x10, 0x01, false, false, 0x0F, false, false},
-      {"SR0", shift(1, 0xE), 0x81, 0, false, false, 0x40, false, true},
-      {"SR0 to zero", shift(1, 0xE), 0x01, 0, false, false, 0x00, true, true},
-      {"SR1", shift(1, 0xF), 0x00, 0, false, true, 0x80, false, false},
-      {"SRX", shift(1, 0xA), 0x81, 0, false, false, 0xC0, false, true},
-      {"SRX positive", shift(1, 0xA), 0x02, 0, false, true, 0x01, false, false},
-      {"SRA takes C", shift(1, 0x8), 0x01, 0, false, true, 0x80, false, true},
-      {"SRA without C", shift(1, 0x8), 0x02, 0, false, false, 0x01, false, false},
-      {"RR", shift(1, 0xC), 0x01, 0, false, false, 0x80, false, true},
-      {"RR of zero", shift(1, 0xC), 0x00, 0, false, true, 0x00, true, false},
-      {"SL0", shift(1, 0x6), 0x81, 0, false, false, 0x02, false, true},
-      {"SL0 to zero", shift(1, 0x6), 0x80, 0, false, false, 0x00, true, true},
-      {"SL1", shift(1, 0x7), 0x00, 0, false, true, 0x01, false, false},
-      {"SLX", shift(1, 0x4), 0x01, 0, false, false, 0x03, false, false},
-      {"SLX to zero", shift(1, 0x4), 0x80, 0, false, false, 0x00, true, true},
-      {"SLA takes C", shift(1, 0x0), 0x80, 0, false, true, 0x01, false, true},
-      {"SLA without C", shift(1, 0x0), 0x40, 0, false, false, 0x80, false, false},
-      {"RL", shift(1, 0x2), 0x80, 0, false, false, 0x01, false, true},
+      {"ADDCY sY", register_form(Operation::addcy, 1, 2), 0x01, 0x01, false, true, 0x03, false,
+       false},
+      {"SUB borrow", constant_form(Operation::sub, 1, 0x01), 0x00, 0, false, false, 0xFF, false,
+       true},
+      {"SUB to zero", constant_form(Operation::sub, 1, 0x05), 0x05, 0, false, true, 0x00, true,
+       false},
+      {"SUB ignores C", constant_form(Operation::sub, 1, 0x00), 0x10, 0, false, true, 0x10, false,
+       false},
+      {"SUB sY", register_form(Operation::sub, 1, 2), 0x00, 0xFF, false, false, 0x01, false, true},
+      {"SUBCY borrow in", constant_form(Operation::subcy, 1, 0x00), 0x00, 0, false, true, 0xFF,
+       false, true},
+      {"SUBCY to zero", constant_form(Operation::subcy, 1, 0x00), 0x01, 0, false, true, 0x00, true,
+       false},
+      {"SUBCY 00-FF-1", constant_form(Operation::subcy, 1, 0xFF), 0x00, 0, false, true, 0x00, true,
+       true},
+      {"SUBCY sY", register_form(Operation::subcy, 1, 2), 0x10, 0x01, false, false, 0x0F, false,
+       false},
+      {"SR0", shift(Operation::sr0, 1), 0x81, 0, false, false, 0x40, false, true},
+      {"SR0 to zero", shift(Operation::sr0, 1), 0x01, 0, false, false, 0x00, true, true},
+      {"SR1", shift(Operation::sr1, 1), 0x00, 0, false, true, 0x80, false, false},
+      {"SRX", shift(Operation::srx, 1), 0x81, 0, false, false, 0xC0, false, true},
+      {"SRX positive", shift(Operation::srx, 1), 0x02, 0, false, true, 0x01, false, false},
+      {"SRA takes C", shift(Operation::sra, 1), 0x01, 0, false, true, 0x80, false, true},
+      {"SRA without C", shift(Operation::sra, 1), 0x02, 0, false, false, 0x01, false, false},
+      {"RR", shift(Operation::rr, 1), 0x01, 0, false, false, 0x80, false, true},
+      {"RR of zero", shift(Operation::rr, 1), 0x00, 0, false, true, 0x00, true, false},
+      {"SL0", shift(Operation::sl0, 1), 0x81, 0, false, false, 0x02, false, true},
+      {"SL0 to zero", shift(Operation::sl0, 1), 0x80, 0, false, false, 0x00, true, true},
+      {"SL1", shift(Operation::sl1, 1), 0x00, 0, false, true, 0x01, false, false},
+      {"SLX", shift(Operation::slx, 1), 0x01, 0, false, false, 0x03, false, false},
+      {"SLX to zero", shift(Operation::slx, 1), 0x80, 0, false, false, 0x00, true, true},
+      {"SLA takes C", shift(Operation::sla, 1), 0x80, 0, false, true, 0x01, false, true},
+      {"SLA without C", shift(Operation::sla, 1), 0x40, 0, false, false, 0x80, false, false},
+      {"RL", shift(Operation::rl, 1), 0x80, 0, false, false, 0x01, false, true},
   };
   for (const AluCase& c : cases) {
     State start;
@@ -97,7 +111,7 @@ TEST(Machine, RegistersAreIndependent) {
   std::vector<std::uint16_t> words;
   for (unsigned r = 0; r < 15; ++r)
     words.push_back(load(r, 0x10 + r));
-  words.push_back(register_form(0, 15, 14));
+  words.push_back(register_form(Operation::load, 15, 14));
   words.push_back(jump(static_cast<unsigned>(words.size())));
   const Outcome out = run_program(program_of({{0x00, words}}));
   EXPECT_EQ(32u, out.stop.cycle);
@@ -109,13 +123,14 @@ TEST(Machine, RegistersAreIndependent) {
 TEST(Machine, EveryConditionTakenAndNotTaken) {
   using namespace word;
   struct Case {
-    unsigned flag;  // Z 0, NZ 1, C 2, NC 3
+    Condition flag;
     bool z, c, taken;
   };
   const Case cases[] = {
-      {0, true, false, true},  {0, false, true, false}, {1, false, true, true},
-      {1, true, false, false}, {2, false, true, true},  {2, true, false, false},
-      {3, true, false, true},  {3, false, true, false},
+      {Condition::z, true, false, true},  {Condition::z, false, true, false},
+      {Condition::nz, false, true, true}, {Condition::nz, true, false, false},
+      {Condition::c, false, true, true},  {Condition::c, true, false, false},
+      {Condition::nc, true, false, true}, {Condition::nc, false, true, false},
   };
   for (const Case& c : cases) {
     State start;
@@ -125,15 +140,15 @@ TEST(Machine, EveryConditionTakenAndNotTaken) {
     Outcome out =
         run_program(program_of({{0x00, {jump_if(c.flag, 0x05), kHaltAt01}}, {0x05, {jump(0x05)}}}),
                     {}, {}, start);
-    EXPECT_EQ(c.taken ? 0x05 : 0x01, out.state.pc) << "JUMP " << c.flag;
+    EXPECT_EQ(c.taken ? 0x05 : 0x01, out.state.pc) << "JUMP " << static_cast<int>(c.flag);
     EXPECT_EQ(2u, out.stop.cycle);
 
     // CALL f, 05 pushes 01 only when taken.
     out =
         run_program(program_of({{0x00, {call_if(c.flag, 0x05), kHaltAt01}}, {0x05, {jump(0x05)}}}),
                     {}, {}, start);
-    EXPECT_EQ(c.taken ? 0x05 : 0x01, out.state.pc) << "CALL " << c.flag;
-    EXPECT_EQ(c.taken ? 1 : 0, out.state.stack_depth) << "CALL " << c.flag;
+    EXPECT_EQ(c.taken ? 0x05 : 0x01, out.state.pc) << "CALL " << static_cast<int>(c.flag);
+    EXPECT_EQ(c.taken ? 1 : 0, out.state.stack_depth) << "CALL " << static_cast<int>(c.flag);
     if (c.taken) {
       EXPECT_EQ(0x01, out.state.stack[0]);
     }
@@ -144,8 +159,8 @@ TEST(Machine, EveryConditionTakenAndNotTaken) {
     with_return.stack_depth = 1;
     out = run_program(program_of({{0x00, {return_if(c.flag), kHaltAt01}}, {0x05, {jump(0x05)}}}),
                       {}, {}, with_return);
-    EXPECT_EQ(c.taken ? 0x05 : 0x01, out.state.pc) << "RETURN " << c.flag;
-    EXPECT_EQ(c.taken ? 0 : 1, out.state.stack_depth) << "RETURN " << c.flag;
+    EXPECT_EQ(c.taken ? 0x05 : 0x01, out.state.pc) << "RETURN " << static_cast<int>(c.flag);
+    EXPECT_EQ(c.taken ? 0 : 1, out.state.stack_depth) << "RETURN " << static_cast<int>(c.flag);
     EXPECT_EQ(c.z, out.state.z);
     EXPECT_EQ(c.c, out.state.c);
   }
@@ -190,14 +205,16 @@ TEST(Machine, CallStackFullAndEmpty) {
       {"RETURNI DISABLE", program_of({{0x00, {kReturniDisable}}}), 15, StopReason::stack_empty, 0,
        0},
       // A conditional RETURN not taken never looks at the stack; taken, it faults.
-      {"RETURN NZ not taken", program_of({{0x00, {kSetZ, return_if(1), jump(2)}}}), 15,
+      {"RETURN NZ not taken", program_of({{0x00, {kSetZ, return_if(Condition::nz), jump(2)}}}), 15,
        StopReason::halted, 4, 0},
-      {"RETURN Z taken", program_of({{0x00, {kSetZ, return_if(0), jump(2)}}}), 15,
+      {"RETURN Z taken", program_of({{0x00, {kSetZ, return_if(Condition::z), jump(2)}}}), 15,
        StopReason::stack_empty, 2, 0},
       // A conditional CALL not taken with the stack full runs on.
-      {"CALL C not taken", program_of({{0x00, {call(0x02), 0, call_if(2, 0x05), jump(0x03)}}}), 1,
+      {"CALL C not taken",
+       program_of({{0x00, {call(0x02), 0, call_if(Condition::c, 0x05), jump(0x03)}}}), 1,
        StopReason::halted, 4, 1},
-      {"CALL NC taken", program_of({{0x00, {call(0x02), 0, call_if(3, 0x05), jump(0x03)}}}), 1,
+      {"CALL NC taken",
+       program_of({{0x00, {call(0x02), 0, call_if(Condition::nc, 0x05), jump(0x03)}}}), 1,
        StopReason::stack_full, 2, 1},
   };
   for (const Case& c : cases) {
@@ -300,7 +317,11 @@ TEST(Machine, HaltIsASelfJumpNoInterruptCanReach) {
       {"IE 0 with a pending request", {load(0, 0), jump(0x01)}, earlier, StopReason::halted, 2},
       {"IE 1, nothing to come", {kEnable, jump(0x01)}, {}, StopReason::halted, 2},
       // A conditional self-jump is no halt: it loops until the limit.
-      {"JUMP Z to itself", {kSetZ, jump_if(0, 0x01)}, {}, StopReason::cycle_limit, 10'000'000},
+      {"JUMP Z to itself",
+       {kSetZ, jump_if(Condition::z, 0x01)},
+       {},
+       StopReason::cycle_limit,
+       10'000'000},
       // The last request taken (entry 100-102, RETURNI ENABLE at FF): nothing more can come.
       {"IE 1 after the last request", {kEnable, jump(0x01)}, later, StopReason::halted, 104},
   };

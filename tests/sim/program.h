@@ -1,6 +1,6 @@
 #pragma once
 
-// Programs for the machine tests, built word by word from the instruction layouts.
+// Programs for the machine tests, built word by word through the instruction set's encoder.
 
 #include <cstdint>
 #include <initializer_list>
@@ -9,62 +9,75 @@
 #include <utility>
 #include <vector>
 
+#include "isa/instruction.h"
 #include "sim/machine.h"
 
 namespace rovan::sim::testing {
 
 namespace word {
-inline std::uint16_t constant_form(unsigned op, unsigned x, unsigned kk) {
-  return static_cast<std::uint16_t>(op << 12 | x << 8 | kk);
+using isa::Condition;
+using isa::Operation;
+
+inline std::uint16_t of(Operation operation, Condition condition, unsigned x, unsigned y,
+                        unsigned value, bool register_form) {
+  return isa::encode_word({operation, condition, static_cast<std::uint8_t>(x),
+                           static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(value),
+                           register_form});
 }
-inline std::uint16_t register_form(unsigned op, unsigned x, unsigned y) {
-  return static_cast<std::uint16_t>(0xC000 | x << 8 | y << 4 | op);
+inline std::uint16_t constant_form(Operation operation, unsigned x, unsigned kk) {
+  return of(operation, Condition::always, x, 0, kk, false);
+}
+inline std::uint16_t register_form(Operation operation, unsigned x, unsigned y) {
+  return of(operation, Condition::always, x, y, 0, true);
 }
 inline std::uint16_t load(unsigned x, unsigned kk) {
-  return constant_form(0, x, kk);
+  return constant_form(Operation::load, x, kk);
 }
 inline std::uint16_t add(unsigned x, unsigned kk) {
-  return constant_form(4, x, kk);
+  return constant_form(Operation::add, x, kk);
 }
 inline std::uint16_t addcy(unsigned x, unsigned kk) {
-  return constant_form(5, x, kk);
+  return constant_form(Operation::addcy, x, kk);
 }
-inline std::uint16_t shift(unsigned x, unsigned code) {
-  return static_cast<std::uint16_t>(0xD000 | x << 8 | code);
+inline std::uint16_t shift(Operation operation, unsigned x) {
+  return of(operation, Condition::always, x, 0, 0, false);
 }
 inline std::uint16_t input(unsigned x, unsigned pp) {
-  return static_cast<std::uint16_t>(0xA000 | x << 8 | pp);
+  return constant_form(Operation::input, x, pp);
 }
 inline std::uint16_t input_at(unsigned x, unsigned y) {
-  return static_cast<std::uint16_t>(0xB000 | x << 8 | y << 4);
+  return register_form(Operation::input, x, y);
 }
 inline std::uint16_t output(unsigned x, unsigned pp) {
-  return static_cast<std::uint16_t>(0xE000 | x << 8 | pp);
+  return constant_form(Operation::output, x, pp);
 }
 inline std::uint16_t output_at(unsigned x, unsigned y) {
-  return static_cast<std::uint16_t>(0xF000 | x << 8 | y << 4);
+  return register_form(Operation::output, x, y);
 }
-/// Flag codes: Z 0, NZ 1, C 2, NC 3.
+inline std::uint16_t jump_if(Condition f, unsigned aa) {
+  return of(Operation::jump, f, 0, 0, aa, false);
+}
 inline std::uint16_t jump(unsigned aa) {
-  return static_cast<std::uint16_t>(0x8100 | aa);
+  return jump_if(Condition::always, aa);
 }
-inline std::uint16_t jump_if(unsigned f, unsigned aa) {
-  return static_cast<std::uint16_t>(0x9100 | f << 10 | aa);
+inline std::uint16_t call_if(Condition f, unsigned aa) {
+  return of(Operation::call, f, 0, 0, aa, false);
 }
 inline std::uint16_t call(unsigned aa) {
-  return static_cast<std::uint16_t>(0x8300 | aa);
+  return call_if(Condition::always, aa);
 }
-inline std::uint16_t call_if(unsigned f, unsigned aa) {
-  return static_cast<std::uint16_t>(0x9300 | f << 10 | aa);
+inline std::uint16_t return_if(Condition f) {
+  return of(Operation::return_, f, 0, 0, 0, false);
 }
-constexpr std::uint16_t kReturn = 0x8080;
-inline std::uint16_t return_if(unsigned f) {
-  return static_cast<std::uint16_t>(0x9080 | f << 10);
-}
-constexpr std::uint16_t kReturniEnable = 0x80F0;
-constexpr std::uint16_t kReturniDisable = 0x80D0;
-constexpr std::uint16_t kEnable = 0x8030;
-constexpr std::uint16_t kDisable = 0x8010;
+inline const std::uint16_t kReturn = return_if(Condition::always);
+inline const std::uint16_t kReturniEnable =
+    of(Operation::returni_enable, Condition::always, 0, 0, 0, false);
+inline const std::uint16_t kReturniDisable =
+    of(Operation::returni_disable, Condition::always, 0, 0, 0, false);
+inline const std::uint16_t kEnable =
+    of(Operation::enable_interrupt, Condition::always, 0, 0, 0, false);
+inline const std::uint16_t kDisable =
+    of(Operation::disable_interrupt, Condition::always, 0, 0, 0, false);
 }  // namespace word
 
 /// Words placed from an address on: {{0x00, {w, w}}, {0xFF, {w}}}.

@@ -90,8 +90,8 @@ class CodeGeneration : public ::testing::Test {
     return crlf(all);
   }
 
-  /// The memory image expected: "0000" everywhere except the given entries.
-  void expect_memory(const std::vector<std::pair<int, std::string>>& words) {
+  /// The memory image expected: 0000 everywhere except the given entries.
+  void expect_memory(const std::vector<std::pair<int, std::uint16_t>>& words) {
     MemoryImage expected;
     for (const auto& [address, word] : words)
       expected.words[static_cast<std::size_t>(address)] = word;
@@ -155,12 +155,12 @@ TEST_F(CodeGeneration, WorkedLinesOfTheListings) {
                 " 05  E110  " + sp(11) + "OUTPUT s1, 10",
             }),
             read_file("prog.log"));
-  expect_memory({{0x00, "0010"},
-                 {0x01, "0100"},
-                 {0x02, "4101"},
-                 {0x03, "6001"},
-                 {0x04, "9503"},
-                 {0x05, "E110"}});
+  expect_memory({{0x00, 0x0010},
+                 {0x01, 0x0100},
+                 {0x02, 0x4101},
+                 {0x03, 0x6001},
+                 {0x04, 0x9503},
+                 {0x05, 0xE110}});
 }
 
 // loop a label at 0A, counter the NAMEREG name of s5, port_reg that of s3, max a constant 3F.
@@ -228,7 +228,7 @@ TEST_F(CodeGeneration, ProgramWithoutLabels) {
                 " 02  8100    JUMP 00",
             }),
             read_file("prog.log"));
-  expect_memory({{0x00, "0010"}, {0x01, "E002"}, {0x02, "8100"}});
+  expect_memory({{0x00, 0x0010}, {0x01, 0xE002}, {0x02, 0x8100}});
 }
 
 // Directives, label-only and comment-only lines, a blanks-only line and ADDRESS skips. The
@@ -283,7 +283,7 @@ TEST_F(CodeGeneration, DirectivesAndLinesWithoutStatement) {
                 " 50  8030  " + sp(7) + "ENABLE INTERRUPT",
             }),
             read_file("prog.log"));
-  expect_memory({{0x00, "073F"}, {0x40, "F720"}, {0x41, "80F0"}, {0x50, "8030"}});
+  expect_memory({{0x00, 0x073F}, {0x40, 0xF720}, {0x41, 0x80F0}, {0x50, 0x8030}});
 }
 
 // 256 instructions LOAD sX, kk with X the low digit of the address and kk the address, so the
@@ -307,14 +307,15 @@ TEST_F(CodeGeneration, FullProgramAndLinesAfterIt) {
 
   std::vector<std::string> fmt_lines;
   std::vector<std::string> log_lines;
-  std::vector<std::pair<int, std::string>> words;
+  std::vector<std::pair<int, std::uint16_t>> words;
   for (unsigned address = 0; address < 256; ++address) {
     const std::string statement =
         "LOAD s" + hex_text(address % 16, 1) + ", " + hex_text(address, 2);
-    const std::string word = hex_text(0x100 * (address % 16) + address, 4);
+    const unsigned word = 0x100 * (address % 16) + address;
     fmt_lines.push_back(sp(5) + statement);
-    log_lines.push_back(" " + hex_text(address, 2) + "  " + word + "  " + sp(5) + statement);
-    words.emplace_back(static_cast<int>(address), word);
+    log_lines.push_back(" " + hex_text(address, 2) + "  " + hex_text(word, 4) + "  " + sp(5) +
+                        statement);
+    words.emplace_back(static_cast<int>(address), static_cast<std::uint16_t>(word));
   }
   fmt_lines.insert(fmt_lines.end(), {"end: ;past the end", sp(5) + ";really", sp(5)});
   log_lines.insert(log_lines.end(), {" FF" + sp(8) + "end: ;past the end",

@@ -55,11 +55,11 @@ TEST(LabelTable, FirstMatchWinsAndCapacityHolds) {
 
 TEST(MemoryImage, StartsEmptyAndGuardsItsLimits) {
   MemoryImage image;
-  EXPECT_EQ("0000", word_at(image, 0));
-  EXPECT_EQ("0000", word_at(image, 255));
-  store_word(image, 255, "8105");
-  EXPECT_EQ("8105", word_at(image, 255));
-  EXPECT_EQ(kOutOfLimits, failure_of([&] { store_word(image, 256, "0000"); }));
+  EXPECT_EQ(0x0000, word_at(image, 0));
+  EXPECT_EQ(0x0000, word_at(image, 255));
+  store_word(image, 255, 0x8105);
+  EXPECT_EQ(0x8105, word_at(image, 255));
+  EXPECT_EQ(kOutOfLimits, failure_of([&] { store_word(image, 256, 0x0000); }));
   EXPECT_EQ(kOutOfLimits, failure_of([&] { word_at(image, -1); }));
 }
 

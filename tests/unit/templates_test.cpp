@@ -27,11 +27,11 @@ using testing::write_file;
 
 /// A few words at the start and one placed further on, as after an ADDRESS directive.
 void store_small_program(MemoryImage& memory) {
-  store_word(memory, 0x00, "00FF");
-  store_word(memory, 0x01, "0100");
-  store_word(memory, 0x02, "FFFF");
-  store_word(memory, 0x03, "9A7C");
-  store_word(memory, 0x11, "1234");
+  store_word(memory, 0x00, 0x00FF);
+  store_word(memory, 0x01, 0x0100);
+  store_word(memory, 0x02, 0xFFFF);
+  store_word(memory, 0x03, 0x9A7C);
+  store_word(memory, 0x11, 0x1234);
 }
 
 std::string zero_digits(std::size_t words) {
@@ -145,7 +145,7 @@ TEST(TemplateOutputs, FullMemoryInAFolderMatchesGoldenFiles) {
   name_files(run, "work/full");
   // Word k is k and 255 - k as two-digit pairs: every word differs, and so do its two bytes.
   for (int k = 0; k < kMemorySize; ++k)
-    store_word(run.memory, k, hex2(k) + hex2(255 - k));
+    store_word(run.memory, k, static_cast<std::uint16_t>(k << 8 | (255 - k)));
 
   write_coefficient_file(run);
   write_vhdl_file(run);

@@ -62,18 +62,8 @@ TEST(Conversions, MatchTheirTables) {
   EXPECT_EQ(10, hex_value("0A"));
   EXPECT_EQ(7, hex_value("7"));
   EXPECT_EQ(0, hex_value(""));
-  EXPECT_EQ("00111111", hex_to_binary("3F"));
-  EXPECT_EQ("0000", hex_to_binary("0"));
-  EXPECT_EQ("1010", hex_to_binary("A"));
-  EXPECT_EQ("FFFF", binary_to_hex4("1111111111111111"));
-  EXPECT_EQ("0000", binary_to_hex4("0000000000000000"));
-  EXPECT_EQ("0000", binary_to_hex4(""));
-  EXPECT_EQ("0005", binary_to_hex4("1x1"));
-  EXPECT_EQ("10000", binary_to_hex4("10000000000000000"));
-  for (int value = 0; value < 256; ++value) {
+  for (int value = 0; value < 256; ++value)
     EXPECT_EQ(value, hex_value(hex2(value)));
-    EXPECT_EQ(hex2(value), binary_to_hex4(hex_to_binary(hex2(value))).substr(2));
-  }
 }
 
 }  // namespace

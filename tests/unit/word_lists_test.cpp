@@ -20,11 +20,11 @@ TEST(WordLists, OneLinePerAddressInHexAndInFramedDecimal) {
   rovan::Run run(console);
   run.hex_name = "prog.hex";
   run.dec_name = "prog.dec";
-  store_word(run.memory, 0x00, "00FF");
-  store_word(run.memory, 0x01, "0100");
-  store_word(run.memory, 0x02, "FFFF");
-  store_word(run.memory, 0x03, "9A7C");
-  store_word(run.memory, 0x11, "1234");
+  store_word(run.memory, 0x00, 0x00FF);
+  store_word(run.memory, 0x01, 0x0100);
+  store_word(run.memory, 0x02, 0xFFFF);
+  store_word(run.memory, 0x03, 0x9A7C);
+  store_word(run.memory, 0x11, 0x1234);
 
   write_word_lists(run);
 

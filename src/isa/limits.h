@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+namespace rovan::isa {
+
+/// Words of program memory, at addresses 00 to FF.
+inline constexpr int kMemorySize = 256;
+/// Registers s0 to sF.
+inline constexpr int kRegisterCount = 16;
+/// Return addresses the call stack holds; an interrupt takes one as well.
+inline constexpr int kCallStackDepth = 15;
+/// Line labels the assembler holds, and so the most a labels listing names.
+inline constexpr std::size_t kLabelCapacity = 1000;
+
+}  // namespace rovan::isa
