@@ -1,65 +1,73 @@
 #include "lsp/effects.h"
 
+#include <algorithm>
 #include <array>
 
+#include "isa/instruction.h"
 #include "model/text.h"
 
 namespace rovan::lsp {
 namespace {
 
+using isa::Form;
+using isa::Operation;
+
+/// What each operation does, in the order of the instruction set's rows: with a constant, port
+/// or no flag test first, then with a register or a flag test where the row has that form.
 struct Effect {
-  std::string_view mnemonic;
-  /// The form with a constant, a port number, no flag test.
-  std::string_view form;
   std::string_view does;
-  /// The form with a register or a flag test, when there is one.
-  std::string_view other_form;
   std::string_view other_does;
 };
 
-constexpr std::string_view kCycles = "; 2 cycles";
+constexpr std::array<Effect, isa::kInstructionSet.size()> kEffects = {{
+    {"sX ← kk; flags unchanged", "sX ← sY; flags unchanged"},
+    {"sX ← sX and kk; sets Z, clears C", "sX ← sX and sY; sets Z, clears C"},
+    {"sX ← sX or kk; sets Z, clears C", "sX ← sX or sY; sets Z, clears C"},
+    {"sX ← sX xor kk; sets Z, clears C", "sX ← sX xor sY; sets Z, clears C"},
+    {"sX ← sX + kk; sets C and Z", "sX ← sX + sY; sets C and Z"},
+    {"sX ← sX + kk + C; sets C and Z", "sX ← sX + sY + C; sets C and Z"},
+    {"sX ← sX − kk; sets C (borrow) and Z", "sX ← sX − sY; sets C (borrow) and Z"},
+    {"sX ← sX − kk − C; sets C (borrow) and Z", "sX ← sX − sY − C; sets C (borrow) and Z"},
+    {"sX ← sX shifted right, bit 7 ← 0; C ← old bit 0; sets Z", {}},
+    {"sX ← sX shifted right, bit 7 ← 1; C ← old bit 0; sets Z", {}},
+    {"sX ← sX shifted right, bit 7 kept; C ← old bit 0; sets Z", {}},
+    {"sX ← sX shifted right, bit 7 ← C; C ← old bit 0; sets Z", {}},
+    {"sX ← sX rotated right; C ← old bit 0; sets Z", {}},
+    {"sX ← sX shifted left, bit 0 ← 0; C ← old bit 7; sets Z", {}},
+    {"sX ← sX shifted left, bit 0 ← 1; C ← old bit 7; sets Z", {}},
+    {"sX ← sX shifted left, bit 0 kept; C ← old bit 7; sets Z", {}},
+    {"sX ← sX shifted left, bit 0 ← C; C ← old bit 7; sets Z", {}},
+    {"sX ← sX rotated left; C ← old bit 7; sets Z", {}},
+    {"sX ← port pp; flags unchanged", "sX ← port sY; flags unchanged"},
+    {"port pp ← sX; flags unchanged", "port sY ← sX; flags unchanged"},
+    {"PC ← aa; flags unchanged", "if c holds, PC ← aa; flags unchanged"},
+    {"push PC + 1, PC ← aa; flags unchanged", "if c holds, push PC + 1, PC ← aa; flags unchanged"},
+    {"PC ← pop; flags unchanged", "if c holds, PC ← pop; flags unchanged"},
+    {"PC ← pop; Z and C as saved; interrupts enabled", {}},
+    {"PC ← pop; Z and C as saved; interrupts stay disabled", {}},
+    {"interrupts enabled; flags unchanged", {}},
+    {"interrupts disabled; flags unchanged", {}},
+}};
 
-constexpr std::array kEffects = {
-    Effect{"JUMP", "JUMP aa", "PC ← aa; flags unchanged", "JUMP c, aa",
-           "if c holds, PC ← aa; flags unchanged"},
-    Effect{"CALL", "CALL aa", "push PC + 1, PC ← aa; flags unchanged", "CALL c, aa",
-           "if c holds, push PC + 1, PC ← aa; flags unchanged"},
-    Effect{"RETURN", "RETURN", "PC ← pop; flags unchanged", "RETURN c",
-           "if c holds, PC ← pop; flags unchanged"},
-    Effect{"RETURNI", "RETURNI ENABLE", "PC ← pop; Z and C as saved; interrupts on or off", {}, {}},
-    Effect{"ENABLE", "ENABLE INTERRUPT", "interrupts enabled; flags unchanged", {}, {}},
-    Effect{"DISABLE", "DISABLE INTERRUPT", "interrupts disabled; flags unchanged", {}, {}},
-    Effect{"LOAD", "LOAD sX, kk", "sX ← kk; flags unchanged", "LOAD sX, sY",
-           "sX ← sY; flags unchanged"},
-    Effect{"AND", "AND sX, kk", "sX ← sX and kk; sets Z, clears C", "AND sX, sY",
-           "sX ← sX and sY; sets Z, clears C"},
-    Effect{"OR", "OR sX, kk", "sX ← sX or kk; sets Z, clears C", "OR sX, sY",
-           "sX ← sX or sY; sets Z, clears C"},
-    Effect{"XOR", "XOR sX, kk", "sX ← sX xor kk; sets Z, clears C", "XOR sX, sY",
-           "sX ← sX xor sY; sets Z, clears C"},
-    Effect{"ADD", "ADD sX, kk", "sX ← sX + kk; sets C and Z", "ADD sX, sY",
-           "sX ← sX + sY; sets C and Z"},
-    Effect{"ADDCY", "ADDCY sX, kk", "sX ← sX + kk + C; sets C and Z", "ADDCY sX, sY",
-           "sX ← sX + sY + C; sets C and Z"},
-    Effect{"SUB", "SUB sX, kk", "sX ← sX − kk; sets C (borrow) and Z", "SUB sX, sY",
-           "sX ← sX − sY; sets C (borrow) and Z"},
-    Effect{"SUBCY", "SUBCY sX, kk", "sX ← sX − kk − C; sets C (borrow) and Z", "SUBCY sX, sY",
-           "sX ← sX − sY − C; sets C (borrow) and Z"},
-    Effect{"INPUT", "INPUT sX, pp", "sX ← port pp; flags unchanged", "INPUT sX, (sY)",
-           "sX ← port sY; flags unchanged"},
-    Effect{"OUTPUT", "OUTPUT sX, pp", "port pp ← sX; flags unchanged", "OUTPUT sX, (sY)",
-           "port sY ← sX; flags unchanged"},
-    Effect{"SR0", "SR0 sX", "sX ← sX shifted right, bit 7 ← 0; C ← old bit 0; sets Z", {}, {}},
-    Effect{"SR1", "SR1 sX", "sX ← sX shifted right, bit 7 ← 1; C ← old bit 0; sets Z", {}, {}},
-    Effect{"SRX", "SRX sX", "sX ← sX shifted right, bit 7 kept; C ← old bit 0; sets Z", {}, {}},
-    Effect{"SRA", "SRA sX", "sX ← sX shifted right, bit 7 ← C; C ← old bit 0; sets Z", {}, {}},
-    Effect{"RR", "RR sX", "sX ← sX rotated right; C ← old bit 0; sets Z", {}, {}},
-    Effect{"SL0", "SL0 sX", "sX ← sX shifted left, bit 0 ← 0; C ← old bit 7; sets Z", {}, {}},
-    Effect{"SL1", "SL1 sX", "sX ← sX shifted left, bit 0 ← 1; C ← old bit 7; sets Z", {}, {}},
-    Effect{"SLX", "SLX sX", "sX ← sX shifted left, bit 0 kept; C ← old bit 7; sets Z", {}, {}},
-    Effect{"SLA", "SLA sX", "sX ← sX shifted left, bit 0 ← C; C ← old bit 7; sets Z", {}, {}},
-    Effect{"RL", "RL sX", "sX ← sX rotated left; C ← old bit 7; sets Z", {}, {}},
-};
+/// The operands of a row's form as the hover writes them: the first form or the other one.
+std::string_view operands(const isa::InstructionRow& row, bool other) {
+  switch (row.form) {
+    case Form::register_operand:
+      return other ? " sX, sY" : " sX, kk";
+    case Form::port:
+      return other ? " sX, (sY)" : " sX, pp";
+    case Form::shift:
+      return " sX";
+    case Form::target:
+      return other ? " c, aa" : " aa";
+    case Form::condition:
+      return other ? " c" : "";
+    case Form::keyword_choice:
+    case Form::keyword:
+      return {};
+  }
+  return {};
+}
 
 struct Directive {
   std::string_view word;
@@ -72,39 +80,58 @@ constexpr std::array kDirectives = {
     Directive{"NAMEREG", "NAMEREG sX, name — sX answers to name from here on, no longer to sX"},
 };
 
+constexpr std::string_view kCycles = "; 2 cycles";
+
 }  // namespace
 
-const std::vector<std::string_view>& statement_words() {
-  static const std::vector<std::string_view> words = [] {
-    std::vector<std::string_view> all;
-    for (const Effect& effect : kEffects)
-      all.push_back(effect.mnemonic);
-    for (const Directive& directive : kDirectives)
-      all.push_back(directive.word);
-    return all;
-  }();
+std::vector<std::string_view> statement_words() {
+  std::vector<std::string_view> words;
+  for (const isa::InstructionRow& row : isa::kInstructionSet) {
+    if (std::find(words.begin(), words.end(), row.mnemonic) == words.end())
+      words.push_back(row.mnemonic);
+  }
+  for (const Directive& directive : kDirectives)
+    words.push_back(directive.word);
   return words;
 }
 
-const std::vector<std::string_view>& conditions() {
-  static const std::vector<std::string_view> all = {"Z", "NZ", "C", "NC"};
-  return all;
+std::vector<std::string_view> keywords() {
+  std::vector<std::string_view> words;
+  for (const isa::InstructionRow& row : isa::kInstructionSet) {
+    if (!row.keyword.empty() && std::find(words.begin(), words.end(), row.keyword) == words.end())
+      words.push_back(row.keyword);
+  }
+  return words;
 }
 
-std::string effect(std::string_view mnemonic, bool register_operand, bool conditional) {
+std::vector<std::string_view> conditions() {
+  std::vector<std::string_view> names;
+  for (auto condition :
+       {isa::Condition::z, isa::Condition::nz, isa::Condition::c, isa::Condition::nc})
+    names.push_back(isa::condition_name(condition));
+  return names;
+}
+
+std::string effect(std::string_view mnemonic, std::string_view operand1, bool register_operand,
+                   bool conditional) {
   const std::string word = to_upper(mnemonic);
   for (const Directive& directive : kDirectives) {
     if (directive.word == word)
       return std::string(directive.text);
   }
-  for (const Effect& effect : kEffects) {
-    if (effect.mnemonic != word)
-      continue;
-    const bool other = !effect.other_form.empty() && (register_operand || conditional);
-    return std::string(other ? effect.other_form : effect.form) + " — " +
-           std::string(other ? effect.other_does : effect.does) + std::string(kCycles);
-  }
-  return {};
+  const isa::InstructionRow* row = isa::find_keyword(word, to_upper(operand1));
+  if (row == nullptr)
+    row = isa::find_mnemonic(word);
+  if (row == nullptr)
+    return {};
+  const Effect& effect = kEffects[static_cast<std::size_t>(row->operation)];
+  const bool other = (isa::has_register_form(row->form) && register_operand) ||
+                     (isa::has_condition(row->form) && conditional);
+  std::string text(row->mnemonic);
+  text += operands(*row, other);
+  if (!row->keyword.empty())
+    text += " " + std::string(row->keyword);
+  return text + " — " + std::string(other ? effect.other_does : effect.does) + std::string(kCycles);
 }
 
 }  // namespace rovan::lsp

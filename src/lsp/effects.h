@@ -1,4 +1,5 @@
-// What each statement does, in one line, for the editor's hover.
+// What each statement does, in one line, for the editor's hover; the words it can begin with,
+// for completion. The forms come from the instruction set's table.
 #pragma once
 
 #include <string>
@@ -8,13 +9,17 @@
 namespace rovan::lsp {
 
 /// The mnemonics and directives a statement can begin with, in upper case.
-const std::vector<std::string_view>& statement_words();
+std::vector<std::string_view> statement_words();
+/// The keywords some mnemonics take as their operand (ENABLE, INTERRUPT, ...).
+std::vector<std::string_view> keywords();
 /// The flag tests of JUMP, CALL and RETURN.
-const std::vector<std::string_view>& conditions();
+std::vector<std::string_view> conditions();
 
 /// The statement's form and effect, such as "ADD sX, kk — sX ← sX + kk; sets C and Z; 2
-/// cycles"; empty for a word that is no mnemonic. `register_operand` chooses the form whose
-/// second operand is a register; `conditional` the form with a flag test.
-std::string effect(std::string_view mnemonic, bool register_operand, bool conditional);
+/// cycles"; empty for a word that is neither mnemonic nor directive. `operand1` chooses among
+/// the rows of one mnemonic by its keyword; `register_operand` the form whose second operand is
+/// a register; `conditional` the form with a flag test.
+std::string effect(std::string_view mnemonic, std::string_view operand1, bool register_operand,
+                   bool conditional);
 
 }  // namespace rovan::lsp

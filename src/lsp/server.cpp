@@ -5,9 +5,9 @@
 #include <exception>
 #include <new>
 
+#include "isa/version.h"
 #include "lsp/effects.h"
 #include "model/text.h"
-#include "model/version.h"
 
 namespace rovan::lsp {
 namespace {
@@ -454,7 +454,7 @@ Json Server::hover(const Json& params) {
     const bool conditional = mnemonic == "RETURN"
                                  ? !r.operand1.empty()
                                  : is_one_of(mnemonic, {"JUMP", "CALL"}) && !r.operand2.empty();
-    const std::string does = effect(r.instruction, register_operand, conditional);
+    const std::string does = effect(r.instruction, r.operand1, register_operand, conditional);
     if (!does.empty())
       parts.push_back(does);
     if (placed != nullptr && !placed->address.empty() && !r.instruction.empty()) {
@@ -599,10 +599,11 @@ Json Server::completion(const Json& params) {
     items.push_back({{"label", label}, {"kind", kind}, {"detail", std::move(detail)}});
   };
   for (std::string_view word : statement_words())
-    add(word, kCompletionKeyword, effect(word, false, false));
+    add(word, kCompletionKeyword, effect(word, "", false, false));
+  for (std::string_view word : keywords())
+    add(word, kCompletionKeyword, "keyword");
   for (std::string_view word : conditions())
     add(word, kCompletionEnumMember, "flag test");
-  add("INTERRUPT", kCompletionKeyword, "ENABLE INTERRUPT, DISABLE INTERRUPT");
 
   // The register names in force on the line: the defaults, as NAMEREG lines above renamed them.
   std::array<std::string, 16> registers;

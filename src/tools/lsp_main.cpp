@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "isa/version.h"
 #include "lsp/framing.h"
 #include "lsp/server.h"
-#include "model/version.h"
 
 namespace {
 

@@ -1,0 +1,39 @@
+#include "lsp/effects.h"
+
+#include <gtest/gtest.h>
+
+#include "isa/instruction.h"
+
+namespace rovan::lsp {
+namespace {
+
+TEST(Effects, EveryRowOfTheInstructionSetHasOneInEachOfItsForms) {
+  for (const isa::InstructionRow& row : isa::kInstructionSet) {
+    const std::string first = effect(row.mnemonic, row.keyword, false, false);
+    EXPECT_TRUE(first.starts_with(std::string(row.mnemonic) + " ")) << first;
+    EXPECT_TRUE(first.ends_with("; 2 cycles")) << first;
+    EXPECT_EQ(std::string::npos, first.find("—  ;")) << first;
+    if (isa::has_register_form(row.form) || isa::has_condition(row.form)) {
+      const std::string other = effect(row.mnemonic, row.keyword, true, true);
+      EXPECT_NE(first, other);
+      EXPECT_TRUE(other.ends_with("; 2 cycles")) << other;
+    }
+  }
+  EXPECT_EQ("ADD sX, kk — sX ← sX + kk; sets C and Z; 2 cycles", effect("add", "s0", false, false));
+  EXPECT_EQ("RETURNI DISABLE — PC ← pop; Z and C as saved; interrupts stay disabled; 2 cycles",
+            effect("returni", "disable", false, false));
+  EXPECT_EQ("JUMP c, aa — if c holds, PC ← aa; flags unchanged; 2 cycles",
+            effect("JUMP", "NZ", false, true));
+  EXPECT_TRUE(effect("NAMEREG", "", false, false).starts_with("NAMEREG sX, name — "));
+  EXPECT_EQ("", effect("LOD", "", false, false));
+}
+
+TEST(Effects, OffersEveryMnemonicKeywordAndFlagTestOnce) {
+  const auto words = statement_words();
+  EXPECT_EQ(26u + 3u, words.size()) << "the distinct mnemonics and three directives";
+  EXPECT_EQ((std::vector<std::string_view>{"ENABLE", "DISABLE", "INTERRUPT"}), keywords());
+  EXPECT_EQ((std::vector<std::string_view>{"Z", "NZ", "C", "NC"}), conditions());
+}
+
+}  // namespace
+}  // namespace rovan::lsp
