@@ -6,6 +6,7 @@
 
 #include "app/diagnostics.h"
 #include "app/run_control.h"
+#include "isa/instruction.h"
 #include "lsp/text.h"
 #include "model/failure.h"
 #include "model/memory_files.h"
@@ -195,26 +196,43 @@ class SymbolBuilder {
       });
       registers_[r.operand2] =
           define(SymbolKind::register_name, r.operand2, s.op1_value, i, Field::operand2, true);
-    } else if (m == "JUMP" || m == "CALL") {
-      const bool conditional = !r.operand2.empty();
-      const std::string& target = conditional ? r.operand2 : r.operand1;
-      if (auto found = labels_.find(target); found != labels_.end())
-        occur(i, conditional ? Field::operand2 : Field::operand1, found->second, false);
-    } else if (is_one_of(m, {"SR0", "SR1", "SRX", "SRA", "RR", "SL0", "SL1", "SLX", "SLA", "RL"})) {
-      register_operand(i, Field::operand1, r.operand1);
-    } else if (is_one_of(m, {"LOAD", "AND", "OR", "XOR", "ADD", "ADDCY", "SUB", "SUBCY"})) {
-      register_operand(i, Field::operand1, r.operand1);
-      value_operand(i, r.operand2);
-    } else if (m == "INPUT" || m == "OUTPUT") {
-      register_operand(i, Field::operand1, r.operand1);
-      const std::string& port = r.operand2;
-      if (port.size() >= 2 && port.front() == '(' && port.back() == ')') {
-        const std::string inner = trim_blanks(std::string_view(port).substr(1, port.size() - 2));
-        if (const std::size_t* symbol = register_name(inner))
-          occur(i, Field::operand2, *symbol, false, port.find(inner), inner.size());
-      } else if (auto found = constants_.find(port); found != constants_.end()) {
-        occur(i, Field::operand2, found->second, false);
+    } else if (const isa::InstructionRow* row = isa::find_mnemonic(m)) {
+      read_operands(i, row->form);
+    }
+  }
+
+  /// The operands of an instruction, by the form its row in the instruction set gives.
+  void read_operands(std::size_t i, isa::Form form) {
+    const Record& r = analysis_.statements[i].record;
+    switch (form) {
+      case isa::Form::target: {
+        const bool conditional = !r.operand2.empty();
+        const std::string& target = conditional ? r.operand2 : r.operand1;
+        if (auto found = labels_.find(target); found != labels_.end())
+          occur(i, conditional ? Field::operand2 : Field::operand1, found->second, false);
+        return;
       }
+      case isa::Form::shift:
+        return register_operand(i, Field::operand1, r.operand1);
+      case isa::Form::register_operand:
+        register_operand(i, Field::operand1, r.operand1);
+        return value_operand(i, r.operand2);
+      case isa::Form::port: {
+        register_operand(i, Field::operand1, r.operand1);
+        const std::string& port = r.operand2;
+        if (port.size() >= 2 && port.front() == '(' && port.back() == ')') {
+          const std::string inner = trim_blanks(std::string_view(port).substr(1, port.size() - 2));
+          if (const std::size_t* symbol = register_name(inner))
+            occur(i, Field::operand2, *symbol, false, port.find(inner), inner.size());
+        } else if (auto found = constants_.find(port); found != constants_.end()) {
+          occur(i, Field::operand2, found->second, false);
+        }
+        return;
+      }
+      case isa::Form::condition:
+      case isa::Form::keyword_choice:
+      case isa::Form::keyword:
+        return;
     }
   }
 

@@ -112,8 +112,8 @@ std::vector<std::string_view> conditions() {
   return names;
 }
 
-std::string effect(std::string_view mnemonic, std::string_view operand1, bool register_operand,
-                   bool conditional) {
+std::string effect(std::string_view mnemonic, std::string_view operand1, std::string_view operand2,
+                   bool register_operand) {
   const std::string word = to_upper(mnemonic);
   for (const Directive& directive : kDirectives) {
     if (directive.word == word)
@@ -125,6 +125,9 @@ std::string effect(std::string_view mnemonic, std::string_view operand1, bool re
   if (row == nullptr)
     return {};
   const Effect& effect = kEffects[static_cast<std::size_t>(row->operation)];
+  // A flag test comes first, before a target where the form has one.
+  const bool conditional = isa::condition_named(to_upper(operand1)).has_value() &&
+                           (row->form == Form::condition || !operand2.empty());
   const bool other = (isa::has_register_form(row->form) && register_operand) ||
                      (isa::has_condition(row->form) && conditional);
   std::string text(row->mnemonic);

@@ -16,10 +16,10 @@ std::vector<std::string_view> keywords();
 std::vector<std::string_view> conditions();
 
 /// The statement's form and effect, such as "ADD sX, kk — sX ← sX + kk; sets C and Z; 2
-/// cycles"; empty for a word that is neither mnemonic nor directive. `operand1` chooses among
-/// the rows of one mnemonic by its keyword; `register_operand` the form whose second operand is
-/// a register; `conditional` the form with a flag test.
-std::string effect(std::string_view mnemonic, std::string_view operand1, bool register_operand,
-                   bool conditional);
+/// cycles"; empty for a word that is neither mnemonic nor directive. The operands as written
+/// choose among the rows of one mnemonic (by its keyword) and between its forms (a flag test or
+/// not); `register_operand` tells that the second operand named a register.
+std::string effect(std::string_view mnemonic, std::string_view operand1, std::string_view operand2,
+                   bool register_operand);
 
 }  // namespace rovan::lsp

@@ -450,11 +450,7 @@ Json Server::hover(const Json& params) {
     const bool register_operand =
         placed ? placed->op2_value.starts_with('s') || placed->op2_value.starts_with('(')
                : r.operand2.starts_with('(');
-    const std::string mnemonic = to_upper(r.instruction);
-    const bool conditional = mnemonic == "RETURN"
-                                 ? !r.operand1.empty()
-                                 : is_one_of(mnemonic, {"JUMP", "CALL"}) && !r.operand2.empty();
-    const std::string does = effect(r.instruction, r.operand1, register_operand, conditional);
+    const std::string does = effect(r.instruction, r.operand1, r.operand2, register_operand);
     if (!does.empty())
       parts.push_back(does);
     if (placed != nullptr && !placed->address.empty() && !r.instruction.empty()) {
@@ -599,7 +595,7 @@ Json Server::completion(const Json& params) {
     items.push_back({{"label", label}, {"kind", kind}, {"detail", std::move(detail)}});
   };
   for (std::string_view word : statement_words())
-    add(word, kCompletionKeyword, effect(word, "", false, false));
+    add(word, kCompletionKeyword, effect(word, "", "", false));
   for (std::string_view word : keywords())
     add(word, kCompletionKeyword, "keyword");
   for (std::string_view word : conditions())
