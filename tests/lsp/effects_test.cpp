@@ -12,7 +12,7 @@ TEST(Effects, EveryRowOfTheInstructionSetHasOneInEachOfItsForms) {
     const std::string first = effect(row.mnemonic, row.keyword, "", false);
     EXPECT_TRUE(first.starts_with(std::string(row.mnemonic) + " ")) << first;
     EXPECT_TRUE(first.ends_with("; 2 cycles")) << first;
-    EXPECT_EQ(std::string::npos, first.find("—  ;")) << first;
+    EXPECT_EQ(std::string::npos, first.find("— ;")) << "an effect is written for every row";
     if (isa::has_register_form(row.form) || isa::has_condition(row.form)) {
       const std::string other =
           effect(row.mnemonic, row.keyword.empty() ? "Z" : row.keyword, "10", true);
