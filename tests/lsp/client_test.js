@@ -144,9 +144,16 @@ async function conversation() {
   const broken = program.replace('SUB count, limit', 'SUB count, nolimit');
   const report = (await published);
   assert.strictEqual(report.version, 2);
-  const expected = rovanOn(broken).errors.trim().split('\n');
-  assert.deepStrictEqual(report.diagnostics.map((d) => `prog.rvn:${d.range.start.line + 1}: error: ${d.message}`),
-                         expected.map((line) => line.replace(/^(prog\.rvn:\d+):\d+:/, '$1:')));
+  // FILE:LINE:COLUMN: error: TEXT, or FILE:LINE: error: TEXT where the report names no field.
+  const expected = rovanOn(broken).errors.trim().split('\n').map((line) => {
+    const [, row, column, text] = /^prog\.rvn:(\d+):(?:(\d+):)? error: (.*)$/.exec(line);
+    return {line: Number(row) - 1, column: column && Number(column) - 1, text};
+  });
+  assert.deepStrictEqual(report.diagnostics.map((d) => ({
+    line: d.range.start.line,
+    column: expected[0].column === undefined ? undefined : d.range.start.character,
+    text: d.message,
+  })), expected);
   hover = await connection.sendRequest(rpc.HoverRequest.type, position(4, 8));
   assert.match(hover.contents.value, /address `01`/);
   hover = await connection.sendRequest(rpc.HoverRequest.type, position(5, 8));
