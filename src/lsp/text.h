@@ -18,6 +18,7 @@ struct Position {
 };
 
 /// The lines of a text, cut where an editor cuts them: at CR LF, at a lone CR, at a lone LF.
+/// The text must outlive the object, which keeps only its places.
 class Lines {
  public:
   explicit Lines(std::string_view text);

@@ -33,7 +33,8 @@ TEST(Lines, CountsCharactersInTheClientsUnits) {
   }
   EXPECT_EQ(8u, byte_of_character(line, 99, Encoding::utf16)) << "clamped to the line";
   EXPECT_EQ(3u, byte_of_character(line, 3, Encoding::utf8));
-  const Lines lines("ab\n" + line);
+  const std::string text = "ab\n" + line;
+  const Lines lines(text);
   EXPECT_EQ(3u + 7u, lines.offset({1, 4}, Encoding::utf16));
   EXPECT_EQ(lines.offset({9, 0}, Encoding::utf16), 3u + line.size()) << "past the last line";
 }
