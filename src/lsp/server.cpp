@@ -176,6 +176,19 @@ std::string renamed_text(const Analysis& run, std::size_t symbol, const std::str
   return text;
 }
 
+/// The answer about the name at the request's position, as the run saw it; null when the run
+/// saw no name there or there is no run.
+template <typename Answer>
+Json answer_at_name(const Analysis* run, const std::string& text, Encoding encoding,
+                    const Json& params, Answer answer) {
+  if (run == nullptr)
+    return nullptr;
+  const Lines now(text);
+  const View view(*run, now, encoding);
+  const Occurrence* occurrence = view.occurrence_at(params.at("position"));
+  return occurrence == nullptr ? Json(nullptr) : answer(view, *occurrence);
+}
+
 }  // namespace
 
 Server::Server(std::function<void(const Json&)> send, Clock::duration debounce)
@@ -470,42 +483,33 @@ Json Server::hover(const Json& params) {
 
 Json Server::definition(const Json& params) {
   const Document& doc = document(params);
-  const Analysis* resolved = run_reaching(doc.latest, doc.resolved, doc.logged, 4);
-  if (resolved == nullptr)
-    return nullptr;
-  const Lines now(doc.text);
-  const View view(*resolved, now, encoding_);
-  const Occurrence* occurrence = view.occurrence_at(params.at("position"));
-  if (occurrence == nullptr)
-    return nullptr;
-  for (const Occurrence& other : resolved->occurrences) {
-    if (other.symbol == occurrence->symbol && other.definition)
-      return view.location(params["textDocument"]["uri"], other);
-  }
-  return nullptr;
+  return answer_at_name(run_reaching(doc.latest, doc.resolved, doc.logged, 4), doc.text, encoding_,
+                        params, [&](const View& view, const Occurrence& occurrence) {
+                          for (const Occurrence& other : view.analysis.occurrences) {
+                            if (other.symbol == occurrence.symbol && other.definition)
+                              return view.location(params["textDocument"]["uri"], other);
+                          }
+                          return Json(nullptr);
+                        });
 }
 
 Json Server::references(const Json& params) {
   const Document& doc = document(params);
-  const Analysis* resolved = run_reaching(doc.latest, doc.resolved, doc.logged, 4);
-  if (resolved == nullptr)
-    return nullptr;
-  const Lines now(doc.text);
-  const View view(*resolved, now, encoding_);
-  const Occurrence* occurrence = view.occurrence_at(params.at("position"));
-  if (occurrence == nullptr)
-    return nullptr;
   const bool declarations =
       params.value("context", Json::object()).value("includeDeclaration", true);
-  Json places = Json::array();
-  for (const Occurrence& other : resolved->occurrences) {
-    if (other.symbol != occurrence->symbol || (other.definition && !declarations))
-      continue;
-    Json place = view.location(params["textDocument"]["uri"], other);
-    if (!place.is_null())
-      places.push_back(place);
-  }
-  return places;
+  return answer_at_name(
+      run_reaching(doc.latest, doc.resolved, doc.logged, 4), doc.text, encoding_, params,
+      [&](const View& view, const Occurrence& occurrence) {
+        Json places = Json::array();
+        for (const Occurrence& other : view.analysis.occurrences) {
+          if (other.symbol != occurrence.symbol || (other.definition && !declarations))
+            continue;
+          Json place = view.location(params["textDocument"]["uri"], other);
+          if (!place.is_null())
+            places.push_back(place);
+        }
+        return places;
+      });
 }
 
 Json Server::prepare_rename(const Json& params) {
