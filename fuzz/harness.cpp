@@ -84,20 +84,40 @@ std::string_view editor_line(std::string_view source, std::size_t n) {
 }
 
 /// Each diagnostics line of a run stopped by source errors must name a line of the source that
-/// holds a statement, since only such lines become records.
+/// holds a statement, since only such lines become records; a column must fall on a byte of
+/// that line that is no blank, and the text must not end at a colon.
 std::string check_diagnostics(std::string_view diagnostics, std::string_view source) {
   constexpr std::string_view kFront = "prog.rvn:";
+  constexpr std::string_view kError = " error: ";
+  const auto number_at = [](std::string_view line, std::size_t& at) {
+    std::size_t n = 0;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+      n = n * 10 + static_cast<std::size_t>(line[at++] - '0');
+    return n;
+  };
   while (!diagnostics.empty()) {
     const std::string_view line = diagnostics.substr(0, diagnostics.find('\n'));
     diagnostics.remove_prefix(std::min(line.size() + 1, diagnostics.size()));
-    std::size_t n = 0;
     std::size_t at = kFront.size();
-    while (at < line.size() && line[at] >= '0' && line[at] <= '9')
-      n = n * 10 + static_cast<std::size_t>(line[at++] - '0');
-    if (!line.starts_with(kFront) || n == 0 || line.substr(at, 9) != ": error: ")
+    const std::size_t n = number_at(line, at);
+    if (!line.starts_with(kFront) || n == 0 || line.substr(at, 1) != ":")
       return "diagnostics line without a source line: " + std::string(line) + ". ";
-    if (editor_line(source, n).empty())
+    ++at;
+    const std::size_t column = number_at(line, at);
+    if (column != 0 && line.substr(at, 1) == ":")
+      ++at;
+    if (line.substr(at, kError.size()) != kError)
+      return "diagnostics line of another form: " + std::string(line) + ". ";
+    const std::string_view text = line.substr(at + kError.size());
+    if (text.empty() || text.back() == ':' || text.ends_with(": "))
+      return "diagnostics line that ends at its colon: " + std::string(line) + ". ";
+    const std::string_view statement = editor_line(source, n);
+    if (statement.empty())
       return "diagnostics name line " + std::to_string(n) + ", which holds no statement. ";
+    if (column > statement.size() ||
+        (column != 0 && (statement[column - 1] == ' ' || statement[column - 1] == '\t')))
+      return "diagnostics name column " + std::to_string(column) + " of line " + std::to_string(n) +
+             ", where no field begins. ";
   }
   return {};
 }

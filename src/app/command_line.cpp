@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ostream>
+#include <streambuf>
 
 #include "app/diagnostics.h"
 #include "app/run_control.h"
@@ -13,6 +15,7 @@ namespace {
 constexpr std::string_view kHelp =
     R"(Usage: rovan NAME
        rovan --diagnostics NAME
+       rovan --quiet NAME
        rovan -- NAME
        rovan --help
        rovan --version
@@ -24,8 +27,14 @@ belong to it. The console shows every pass, every error and the outcome.
 
 Options, recognised only as the first word and only written out in full:
   --diagnostics NAME  assemble NAME as usual and also give each error on
-                      standard error as "FILE:LINE: error: TEXT", or as
-                      "FILE: error: TEXT" for a failure that ends the run
+                      standard error, one line each, as
+                      "FILE:LINE:COLUMN: error: TEXT" (COLUMN: the field the
+                      error concerns, counted in bytes from 1), as
+                      "FILE:LINE: error: TEXT" for the statement as a whole,
+                      or as "FILE: error: TEXT" for a failure that ends the run
+  --quiet NAME        assemble NAME with nothing on standard output and the
+                      screen left alone; errors go to standard error as with
+                      --diagnostics
   --                  assemble NAME even when it begins with "--"
   --help              show this help and exit
   --version           show the version and exit
@@ -56,6 +65,13 @@ std::string_view drop_leading_blanks(std::string_view text) {
   text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
   return text;
 }
+
+/// The console of a quiet run: takes every line and shows none.
+class DiscardingBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
 
 Command misuse(std::string complaint) {
   return {Request::misuse, "rovan: " + complaint + "\n" + std::string(kTryHelp)};
@@ -91,6 +107,12 @@ Command read_command(std::string_view argument_text) {
     return {Request::assemble, std::string(rest)};
   if (word == "--diagnostics")
     return {Request::diagnostics, std::string(rest)};
+  if (word == "--quiet") {
+    // Its run could show neither the usage text nor anything else.
+    if (rest.empty())
+      return misuse("missing NAME after '--quiet'");
+    return {Request::quiet, std::string(rest)};
+  }
   if (word == "--help")
     return alone(Request::help, word, rest);
   if (word == "--version")
@@ -98,7 +120,7 @@ Command read_command(std::string_view argument_text) {
   return misuse("unknown option '" + std::string(word) + "'");
 }
 
-bool runs_assembler(const Command& command) {
+bool shows_console(const Command& command) {
   return command.request == Request::assemble || command.request == Request::diagnostics;
 }
 
@@ -109,6 +131,12 @@ int carry_out(const Command& command, std::ostream& out, std::ostream& err) {
     case Request::diagnostics: {
       Diagnostics diagnostics(err);
       return run_assembler(command.text, out, &diagnostics);
+    }
+    case Request::quiet: {
+      DiscardingBuffer discarded;
+      std::ostream nowhere(&discarded);
+      Diagnostics diagnostics(err);
+      return run_assembler(command.text, nowhere, &diagnostics);
     }
     case Request::help:
       out << kHelp;

@@ -7,7 +7,7 @@
 namespace rovan {
 
 /// What the first word of the argument text asks for.
-enum class Request { assemble, diagnostics, help, version, misuse };
+enum class Request { assemble, diagnostics, quiet, help, version, misuse };
 
 struct Command {
   Request request;
@@ -19,8 +19,8 @@ struct Command {
 /// it is one of them exactly; any other text is a run's argument text as it stands.
 Command read_command(std::string_view argument_text);
 
-/// True when the command assembles, so the console is the run's own.
-bool runs_assembler(const Command& command);
+/// True when the command assembles and shows the run's console, which is then the run's own.
+bool shows_console(const Command& command);
 
 /// Carries out the command: a run's console and the help go to `out`, diagnostics and complaints
 /// to `err`. Returns the exit status.

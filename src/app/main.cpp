@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   const rovan::Command command = rovan::read_command(rovan::argument_text(argc, argv));
   // Clearing is for a person at a terminal watching a run; a script reading the output wants no
   // escape codes, and the help or an answer to a wrong option must stay on the screen.
-  if (rovan::runs_assembler(command) && ::isatty(STDOUT_FILENO))
+  if (rovan::shows_console(command) && ::isatty(STDOUT_FILENO))
     console << "\x1b[2J\x1b[H";
   return rovan::carry_out(command, console, std::cerr);
 }

@@ -44,6 +44,10 @@ void hold_standard_descriptor(int fd) {
 void prepare_process() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
     hold_standard_descriptor(fd);
+  remove_files_on_signals();
+}
+
+void remove_files_on_signals() {
   for (int signal : kInterruptSignals) {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)

@@ -8,9 +8,13 @@ namespace rovan {
 
 /// Sets up the process around a run: a standard descriptor that is closed is held by a stand-in
 /// that refuses every write (so no file of the run takes its number, and output to it fails as
-/// it should), and SIGINT, SIGTERM and SIGHUP remove the files open for writing before the
-/// process ends as the signal says. A signal the process was started with ignored stays so.
+/// it should), and the signals are handled as `remove_files_on_signals` says.
 void prepare_process();
+
+/// On every signal of kInterruptSignals (model/files.h) the files open for writing are removed
+/// before the process ends as the signal says. A signal the process was started with ignored
+/// stays so.
+void remove_files_on_signals();
 
 /// Standard output as a stream buffer that stops for good at the first refused write and keeps
 /// the error. It never writes past its buffer, whatever was refused before.

@@ -1,5 +1,6 @@
 #include "app/trap.h"
 
+#include <string>
 #include <string_view>
 
 #include "app/ending.h"
@@ -16,11 +17,23 @@ struct Failed {
   std::string_view file;
 };
 
+constexpr std::string_view kSourceErrorPrefix = "ERROR - ";
+constexpr std::string_view kExecuteFailurePrefix = "EXECUTE FAILURE - ROVAN ";
+
 /// Prints the line that opens a report, which an error sink is also told of.
 void open_report(Run& run, const Failed& met, std::string_view line) {
   run.print(line);
-  if (run.error_sink != nullptr)
-    run.error_sink->failure_line(run, met.number, met.file, line);
+  if (run.error_sink == nullptr)
+    return;
+  std::string text;
+  if (line.starts_with(kSourceErrorPrefix))
+    text = line.substr(kSourceErrorPrefix.size());
+  else if (line.starts_with(kExecuteFailurePrefix))
+    text = line.substr(kExecuteFailurePrefix.size());
+  else
+    text = "unexpected failure " + std::to_string(met.number);
+  run.error_sink->failure(run, met.file.empty() ? std::string_view(run.source_name) : met.file,
+                          text);
 }
 
 void print_storage_advice(Run& run) {

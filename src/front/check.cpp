@@ -31,11 +31,11 @@ bool is_default_register_name(std::string_view name) {
 
 void check_label(Run& run, const std::string& label) {
   // A bad name is reported, and the label is still checked for looking like an address.
-  is_valid_name(run, label);
+  is_valid_name(run, label, Field::label);
   if (is_hex_like(label)) {
-    run.report_error({"ERROR - Inappropriate label: " + label,
-                      "        Label supplied can be confused with a 2-digit",
-                      "        absolute hexadecimal address."});
+    run.report_error(Field::label, {"ERROR - Inappropriate label: " + label,
+                                    "        Label supplied can be confused with a 2-digit",
+                                    "        absolute hexadecimal address."});
   }
 }
 
@@ -43,44 +43,50 @@ void check_jump(Run& run, Record& r) {
   if (!r.operand2.empty()) {
     r.operand1 = to_upper(r.operand1);
     if (!is_flag_test(r.operand1))
-      run.report_error({"ERROR - Invalid first operand: " + r.operand1, kFlagTestAdvice});
+      run.report_error(Field::operand1,
+                       {"ERROR - Invalid first operand: " + r.operand1, kFlagTestAdvice});
     return;
   }
   if (r.operand1.empty())
-    run.report_error({"ERROR - No operand(s) specified for " + r.instruction + " instruction."});
+    run.report_error(Field::instruction,
+                     {"ERROR - No operand(s) specified for " + r.instruction + " instruction."});
 }
 
 void check_return(Run& run, Record& r) {
   if (!r.operand2.empty())
-    run.report_error({"ERROR - Too many Operands for RETURN instruction."});
+    run.report_error(Field::operand2, {"ERROR - Too many Operands for RETURN instruction."});
   if (r.operand1.empty())
     return;
   r.operand1 = to_upper(r.operand1);
   if (!is_flag_test(r.operand1))
-    run.report_error({"ERROR - Invalid operand: " + r.operand1, kFlagTestAdvice});
+    run.report_error(Field::operand1, {"ERROR - Invalid operand: " + r.operand1, kFlagTestAdvice});
 }
 
 void check_two_operands(Run& run, const Record& r) {
   if (r.operand1.empty())
-    run.report_error({"ERROR - No operands specified for " + r.instruction + " instruction."});
+    run.report_error(Field::instruction,
+                     {"ERROR - No operands specified for " + r.instruction + " instruction."});
   if (r.operand2.empty() && !run.error_flag)
-    run.report_error(
-        {"ERROR - No second operand specified for " + r.instruction + " instruction."});
+    run.report_error(Field::instruction, {"ERROR - No second operand specified for " +
+                                          r.instruction + " instruction."});
 }
 
 void check_shift(Run& run, const Record& r) {
   if (!r.operand2.empty())
-    run.report_error({"ERROR - Too many Operands for " + r.instruction + " instruction."});
+    run.report_error(Field::operand2,
+                     {"ERROR - Too many Operands for " + r.instruction + " instruction."});
   if (r.operand1.empty())
-    run.report_error({"ERROR - No operand specified for " + r.instruction + " instruction."});
+    run.report_error(Field::instruction,
+                     {"ERROR - No operand specified for " + r.instruction + " instruction."});
 }
 
 void check_returni(Run& run, Record& r) {
   if (!r.operand2.empty())
-    run.report_error({"ERROR - Too many Operands for RETURNI instruction."});
+    run.report_error(Field::operand2, {"ERROR - Too many Operands for RETURNI instruction."});
   r.operand1 = to_upper(r.operand1);
   if (!run.error_flag && isa::find_keyword(r.instruction, r.operand1) == nullptr) {
-    run.report_error({"ERROR - Invalid operand: " + r.operand1,
+    run.report_error(Field::operand1,
+                     {"ERROR - Invalid operand: " + r.operand1,
                       "        Valid operands for RETURNI are 'ENABLE' and 'DISABLE'."});
   }
 }
@@ -88,23 +94,24 @@ void check_returni(Run& run, Record& r) {
 void check_interrupt_switch(Run& run, Record& r) {
   // One text serves ENABLE and DISABLE alike.
   if (!r.operand2.empty())
-    run.report_error({"ERROR - Too many Operands for ENABLE instruction."});
+    run.report_error(Field::operand2, {"ERROR - Too many Operands for ENABLE instruction."});
   r.operand1 = to_upper(r.operand1);
   if (!run.error_flag && isa::find_keyword(r.instruction, r.operand1) == nullptr) {
-    run.report_error(
-        {"ERROR - Invalid operand: " + r.operand1, "        Valid operand is 'INTERRUPT'."});
+    run.report_error(Field::operand1, {"ERROR - Invalid operand: " + r.operand1,
+                                       "        Valid operand is 'INTERRUPT'."});
   }
 }
 
 void check_address_directive(Run& run, Record& r) {
   if (!r.operand2.empty())
-    run.report_error({"ERROR - Too many Operands for ADDRESS directive."});
+    run.report_error(Field::operand2, {"ERROR - Too many Operands for ADDRESS directive."});
   if (r.operand1.empty()) {
-    run.report_error({"ERROR - Missing operand for ADDRESS directive.",
+    run.report_error(Field::instruction,
+                     {"ERROR - Missing operand for ADDRESS directive.",
                       "        Hexadecimal address in range '00' to 'FF' required."});
     return;
   }
-  if (!check_address(run, r.operand1, kAddressAdvice))
+  if (!check_address(run, r.operand1, Field::operand1, kAddressAdvice))
     return;
   r.operand1 = to_upper(r.operand1);
 }
@@ -112,15 +119,15 @@ void check_address_directive(Run& run, Record& r) {
 void store_constant_directive(Run& run, const Record& r) {
   const std::size_t count = run.constants.entries.size();
   if (count >= kConstantCapacity) {
-    run.report_error({"ERROR - RVN file contains too many constant labels.",
-                      "        Assembler supports a maximum of " +
-                          number_text(static_cast<long long>(kConstantCapacity)) +
-                          " constant labels."});
+    run.report_error(Field::operand1, {"ERROR - RVN file contains too many constant labels.",
+                                       "        Assembler supports a maximum of " +
+                                           number_text(static_cast<long long>(kConstantCapacity)) +
+                                           " constant labels."});
     return;
   }
   if (!find_constant(run.constants, r.operand1, count).empty()) {
-    run.report_error({"ERROR - Duplicate constant label specified: " + r.operand1,
-                      "        All constant labels must be unique."});
+    run.report_error(Field::operand1, {"ERROR - Duplicate constant label specified: " + r.operand1,
+                                       "        All constant labels must be unique."});
     return;
   }
   store_constant(run.constants, r.operand1, r.operand2);
@@ -128,18 +135,19 @@ void store_constant_directive(Run& run, const Record& r) {
 
 void check_constant_directive(Run& run, Record& r) {
   if (r.operand1.empty()) {
-    run.report_error({"ERROR - No operands specified for CONSTANT directive."});
+    run.report_error(Field::instruction, {"ERROR - No operands specified for CONSTANT directive."});
     return;
   }
-  if (is_valid_name(run, r.operand1) && is_hex_like(r.operand1)) {
-    run.report_error({"ERROR - Inappropriate constant label: " + r.operand1,
-                      "        Label supplied can be confused with a 2-digit",
-                      "        hexadecimal value."});
+  if (is_valid_name(run, r.operand1, Field::operand1) && is_hex_like(r.operand1)) {
+    run.report_error(Field::operand1, {"ERROR - Inappropriate constant label: " + r.operand1,
+                                       "        Label supplied can be confused with a 2-digit",
+                                       "        hexadecimal value."});
   }
   if (r.operand2.empty()) {
-    run.report_error({"ERROR - Missing second operand for CONSTANT directive."});
+    run.report_error(Field::instruction,
+                     {"ERROR - Missing second operand for CONSTANT directive."});
   } else {
-    check_constant_value(run, r.operand2, kConstantAdvice);
+    check_constant_value(run, r.operand2, Field::operand2, kConstantAdvice);
   }
   if (!run.error_flag)
     store_constant_directive(run, r);
@@ -147,25 +155,26 @@ void check_constant_directive(Run& run, Record& r) {
 
 void check_namereg(Run& run, const Record& r) {
   if (r.operand1.empty()) {
-    run.report_error({"ERROR - No operands specified for NAMEREG directive."});
+    run.report_error(Field::instruction, {"ERROR - No operands specified for NAMEREG directive."});
     return;
   }
   if (r.operand2.empty()) {
-    run.report_error({"ERROR - Missing second operand for NAMEREG directive."});
+    run.report_error(Field::instruction, {"ERROR - Missing second operand for NAMEREG directive."});
     return;
   }
-  if (!is_valid_name(run, r.operand2))
+  if (!is_valid_name(run, r.operand2, Field::operand2))
     return;
   if (is_hex_like(r.operand2)) {
-    run.report_error({"ERROR - Inappropriate register name: " + r.operand2,
-                      "        Name supplied can be confused with a 2-digit",
-                      "        hexadecimal value."});
+    run.report_error(Field::operand2, {"ERROR - Inappropriate register name: " + r.operand2,
+                                       "        Name supplied can be confused with a 2-digit",
+                                       "        hexadecimal value."});
   }
   if (is_default_register_name(r.operand2)) {
-    run.report_error({"ERROR - Inappropriate register name: " + r.operand2,
-                      "        Name supplied is the same as a default register name",
-                      "        in the range 's0' to 'sF'.",
-                      "        A more unique name is required."});
+    run.report_error(
+        Field::operand2,
+        {"ERROR - Inappropriate register name: " + r.operand2,
+         "        Name supplied is the same as a default register name",
+         "        in the range 's0' to 'sF'.", "        A more unique name is required."});
   }
 }
 
@@ -199,7 +208,7 @@ void check_by_mnemonic(Run& run, Record& r) {
     return check_constant_directive(run, r);
   if (m == "NAMEREG")
     return check_namereg(run, r);
-  run.report_error({"ERROR - " + m + " is not a valid instruction."});
+  run.report_error(Field::instruction, {"ERROR - " + m + " is not a valid instruction."});
 }
 
 constexpr std::string_view kNoConstantsListing[] = {

@@ -38,8 +38,12 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using FileBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
-/// The signals on which a run removes the files it has open for writing before it ends.
-inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+/// The signals on which a run removes the files it has open for writing before it ends: every
+/// signal whose default action ends the process and that can be caught, asked for (SIGINT,
+/// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2), set off by a timer (SIGALRM, SIGVTALRM, SIGPROF)
+/// or by a limit or a reader gone (SIGXFSZ, SIGXCPU, SIGPIPE). The one list for every tool.
+inline constexpr int kInterruptSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                            SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU, SIGPIPE};
 
 /// Removes every file that is open for writing at this moment and nothing else. Safe to call
 /// from a signal handler: it neither allocates nor takes a lock.

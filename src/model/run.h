@@ -12,6 +12,7 @@
 #include "isa/version.h"
 #include "model/failure.h"
 #include "model/files.h"
+#include "model/source_line.h"
 #include "model/tables.h"
 
 namespace rovan {
@@ -21,15 +22,30 @@ enum class FileKind { none, rvn, cleanup, coe, vhd };
 
 struct Run;
 
+/// A source error as an ErrorSink is told of it.
+struct SourceError {
+  /// The report's sentence: its ERROR line without "ERROR - " and the lines that continue it,
+  /// joined by single blanks; never an empty text after a colon.
+  std::string_view text;
+  /// The source line, counted from 1 as an editor counts; 0 when the source could not be read
+  /// again.
+  std::size_t line = 0;
+  /// 1 plus the bytes before the field the report concerns in that line (a tab is one byte);
+  /// 0 when it concerns the statement as a whole.
+  std::size_t column = 0;
+  /// The bytes of that field.
+  std::size_t length = 0;
+};
+
 /// Told of the errors a run reports, so that they can be given a second time in another form.
 class ErrorSink {
  public:
-  /// One line of a source-error report, just printed.
-  virtual void source_error_line(const Run& run, std::string_view line) = 0;
-  /// The first line of a fatal failure's report, just printed; `file` is the file the failure
-  /// met, empty when it met none.
-  virtual void failure_line(const Run& run, int failure_number, std::string_view file,
-                            std::string_view line) = 0;
+  /// A source error, just printed.
+  virtual void source_error(const Run& run, const SourceError& error) = 0;
+  /// A fatal failure, just printed: the file it met (the source when it met none), and the
+  /// first line of its report without "ERROR - " or "EXECUTE FAILURE - ROVAN " in front, or
+  /// "unexpected failure" and the number where the console gives only the number.
+  virtual void failure(const Run& run, std::string_view file, std::string_view text) = 0;
 
  protected:
   ~ErrorSink() = default;
@@ -72,17 +88,20 @@ struct Run {
 
   /// Prints a source-error report, an empty line and then its lines (the first begins
   /// "ERROR - ", the rest advise), and marks the source error. Every report passes here.
-  void report_error(std::span<const std::string_view> lines) {
+  /// `field` is the field of the statement it concerns; its sentence is its first
+  /// `sentence_lines` lines, and the next one too when the first ends with an empty value.
+  void report_error(Field field, std::span<const std::string_view> lines,
+                    std::size_t sentence_lines = 1) {
     print();
-    for (std::string_view line : lines) {
+    for (std::string_view line : lines)
       print(line);
-      if (error_sink != nullptr)
-        error_sink->source_error_line(*this, line);
-    }
     mark_source_error();
+    if (error_sink != nullptr)
+      tell_error_sink(field, lines, sentence_lines);
   }
-  void report_error(std::initializer_list<std::string_view> lines) {
-    report_error(std::span(lines.begin(), lines.size()));
+  void report_error(Field field, std::initializer_list<std::string_view> lines,
+                    std::size_t sentence_lines = 1) {
+    report_error(field, std::span(lines.begin(), lines.size()), sentence_lines);
   }
   /// Marks a source error: the pass stops after the statement, and the run after the pass.
   void mark_source_error() { error_flag = true; }
@@ -129,6 +148,9 @@ struct Run {
  private:
   /// The error of the console's first refusal, kept for every later attempt; 0 while it writes.
   int console_error_ = 0;
+
+  void tell_error_sink(Field field, std::span<const std::string_view> lines,
+                       std::size_t sentence_lines);
 
   [[noreturn]] void console_refused(int error) {
     if (console_error_ == 0)

@@ -17,7 +17,9 @@ namespace {
 constexpr int kAddressLimit = kMemorySize;
 
 void report_memory_exhausted(Run& run) {
+  // The line as a whole has no place in memory.
   run.report_error(
+      Field::statement,
       {"ERROR - Program has exceeded available memory space of 256 instructions.",
        "        Ensure that any ADDRESS directives are not preventing program fitting,",
        "        or reduce the size of the RVN program.",
@@ -28,20 +30,25 @@ void report_memory_exhausted(Run& run) {
 }
 
 void report_backwards_skip(Run& run, const std::string& operand, int counter) {
-  run.report_error({"ERROR - Use of ADDRESS " + operand + " directive has caused",
+  // Its first sentence runs over two lines.
+  constexpr std::size_t kSentenceLines = 2;
+  run.report_error(Field::operand1,
+                   {"ERROR - Use of ADDRESS " + operand + " directive has caused",
                     "        a backwards skip in the memory map.",
-                    "        Current address at this point is " + hex2(counter)});
+                    "        Current address at this point is " + hex2(counter)},
+                   kSentenceLines);
 }
 
 void report_too_many_labels(Run& run) {
-  run.report_error({"ERROR - RVN file contains too many labels.",
+  run.report_error(Field::label,
+                   {"ERROR - RVN file contains too many labels.",
                     "        Assembler supports a maximum of " +
                         number_text(static_cast<long long>(kLabelCapacity)) + " labels."});
 }
 
 void report_duplicate_label(Run& run, const std::string& label) {
-  run.report_error(
-      {"ERROR - Duplicate label specified: " + label, "        All labels must be unique."});
+  run.report_error(Field::label, {"ERROR - Duplicate label specified: " + label,
+                                  "        All labels must be unique."});
 }
 
 /// Moves the counter past the line; an ADDRESS line takes its operand as its own address.

@@ -15,7 +15,8 @@ namespace rovan {
 namespace {
 
 void report_invalid_register(Run& run, const std::string& operand) {
-  run.report_error({"ERROR - Invalid register name: " + operand,
+  run.report_error(Field::operand1,
+                   {"ERROR - Invalid register name: " + operand,
                     "        Default register names are in the range 's0' to 'sF'.",
                     "        Note that NAMEREG directive replaces the default name,",
                     "        so check that user defined register names are consistant.",
@@ -35,7 +36,8 @@ constexpr std::string_view kAbsoluteValueAdvice[] = {
     "        All user defined labels and names are case sensitive."};
 
 void report_invalid_second_operand(Run& run, const std::string& operand) {
-  run.report_error({"ERROR - Invalid second operand: " + operand,
+  run.report_error(Field::operand2,
+                   {"ERROR - Invalid second operand: " + operand,
                     "        This does not match a valid register name or",
                     "        constant label. It is also invalid as an absolute value.",
                     "        Default register names are in the range 's0' to 'sF'.",
@@ -48,7 +50,8 @@ void report_invalid_second_operand(Run& run, const std::string& operand) {
 }
 
 void report_invalid_port_register(Run& run, const std::string& operand) {
-  run.report_error({"ERROR - Invalid register name in second operand: " + operand,
+  run.report_error(Field::operand2,
+                   {"ERROR - Invalid register name in second operand: " + operand,
                     "        This does not match a valid register name.",
                     "        Default register names are in the range 's0' to 'sF'.",
                     "        Note that NAMEREG directive replaces the default name,",
@@ -68,7 +71,8 @@ constexpr std::string_view kAbsolutePortAdvice[] = {
     "        All user defined labels and names are case sensitive."};
 
 void report_invalid_port_address(Run& run, const std::string& operand) {
-  run.report_error({"ERROR - Invalid port address: " + operand,
+  run.report_error(Field::operand2,
+                   {"ERROR - Invalid port address: " + operand,
                     "        This does not match a valid constant label.",
                     "        It is also invalid as an absolute port address.",
                     "        Constant labels are defined using the CONSTANT directive.",
@@ -82,12 +86,14 @@ void report_invalid_port_address(Run& run, const std::string& operand) {
 }
 
 void report_duplicate_register(Run& run, const std::string& name) {
-  run.report_error({"ERROR - Duplicate register name: " + name,
+  run.report_error(Field::operand2,
+                   {"ERROR - Duplicate register name: " + name,
                     "        Name provided already matches an existing name for a register."});
 }
 
 void report_register_is_constant(Run& run, const std::string& name) {
-  run.report_error({"ERROR - New register name identical to constant label: " + name,
+  run.report_error(Field::operand2,
+                   {"ERROR - New register name identical to constant label: " + name,
                     "        Name provided already matches a named constant.",
                     "        Note that CONSTANT directive providing identical name",
                     "        may be located anywhere in the RVN file."});
@@ -126,7 +132,7 @@ int resolve_first_register(Run& run, Record& r) {
 void resolve_absolute(Run& run, std::string& operand, std::string& value,
                       std::span<const std::string_view> advice) {
   std::string digits = operand;
-  if (!check_constant_value(run, digits, advice))
+  if (!check_constant_value(run, digits, Field::operand2, advice))
     return;
   operand = digits;
   value = digits;
@@ -151,7 +157,9 @@ void resolve_jump(Run& run, Record& r) {
     target_value = address;
     return;
   }
-  if (!is_valid_name(run, target, kLabelAdvice) || !check_address(run, target, kTargetAdvice))
+  const Field target_field = conditional ? Field::operand2 : Field::operand1;
+  if (!is_valid_name(run, target, target_field, kLabelAdvice) ||
+      !check_address(run, target, target_field, kTargetAdvice))
     return;
   target = to_upper(target);
   target_value = target;

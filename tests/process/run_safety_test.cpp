@@ -2,10 +2,13 @@
 // real processes show, with their standard streams, signals and timing.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,9 +40,10 @@ struct Child {
 };
 
 /// Starts rovan on one argument in the current folder. Standard error goes to `error_fd`, and
-/// standard output as `console` says (to `output_fd` for a file).
+/// standard output as `console` says (to `output_fd` for a file). No core is dumped by the
+/// signals whose default does so; `file_size_limit` is the child's `ulimit -f` in bytes.
 Child start_rovan(const std::string& argument, Console console, int output_fd, int error_fd,
-                  bool sigpipe_ignored = false) {
+                  bool sigpipe_ignored = false, rlim_t file_size_limit = RLIM_INFINITY) {
   int unread[2] = {-1, -1};
   if (console == Console::pipe_without_reader) {
     EXPECT_EQ(0, ::pipe2(unread, O_CLOEXEC));
@@ -52,6 +56,10 @@ Child start_rovan(const std::string& argument, Console console, int output_fd, i
   child.pid = ::fork();
   if (child.pid == 0) {
     ::signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const rlimit file_size{file_size_limit, file_size_limit};
+    ::setrlimit(RLIMIT_FSIZE, &file_size);
     const int input = ::open("/dev/null", O_RDONLY);
     ::dup2(input, STDIN_FILENO);
     ::dup2(error_fd, STDERR_FILENO);
@@ -261,6 +269,119 @@ TEST(FolderLock, ARunWaitsForTheHolderThenRunsAsAlone) {
   }
 }
 
+/// A folder of mode 0333 under /tmp, with a program and the templates, that a run can write
+/// and enter but not open: run as another user than its owner when the tests run as root. The
+/// folder above it and a copy of rovan there are open to everyone, wherever the build lies.
+class UnreadableFolder {
+ public:
+  UnreadableFolder() {
+    std::string pattern = "/tmp/rovan-lock-test-XXXXXX";
+    EXPECT_NE(nullptr, ::mkdtemp(pattern.data()));
+    root_ = pattern;
+    fs::permissions(root_, fs::perms(0755));
+    fs::copy_file(ROVAN_EXE, root_ / "rovan");
+    fs::permissions(root_ / "rovan", fs::perms(0755));
+    folder_ = root_ / "w";
+    fs::create_directory(folder_);
+    for (const char* name : {"ROM_form.coe", "ROM_form.vhd"})
+      write_file(folder_ / name, read_file(fs::path(ROVAN_TEMPLATES_DIR) / name));
+    write_file(folder_ / "prog.rvn", program(5, 10));
+    fs::permissions(folder_, fs::perms(0333));
+    struct stat status {};
+    EXPECT_EQ(0, ::stat(folder_.c_str(), &status));
+    stand_in_ = "/tmp/rovan-" + std::to_string(status.st_dev) + "-" +
+                std::to_string(status.st_ino) + ".lock";
+  }
+  ~UnreadableFolder() {
+    std::error_code ignored;
+    fs::remove(stand_in_, ignored);
+    fs::permissions(folder_, fs::perms(0755), ignored);
+    fs::remove_all(root_, ignored);
+  }
+  UnreadableFolder(const UnreadableFolder&) = delete;
+  UnreadableFolder& operator=(const UnreadableFolder&) = delete;
+
+  const fs::path& root() const { return root_; }
+  const fs::path& folder() const { return folder_; }
+  /// The file in /tmp that stands in for the folder's own lock.
+  const std::string& stand_in() const { return stand_in_; }
+
+  /// Starts `rovan prog` in the folder, as the user nobody when the tests run as root; standard
+  /// output goes to /dev/null, standard error to `error_fd`.
+  Child start(int error_fd) const {
+    const std::string rovan = (root_ / "rovan").string();
+    Child child;
+    child.pid = ::fork();
+    if (child.pid == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::getuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        ::_exit(126);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(error_fd, STDERR_FILENO);
+      if (::chdir(folder_.c_str()) != 0)
+        ::_exit(125);
+      ::execl(rovan.c_str(), rovan.c_str(), "prog", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return child;
+  }
+
+ private:
+  fs::path root_;
+  fs::path folder_;
+  std::string stand_in_;
+};
+
+TEST(FolderLock, AFolderThatCannotBeOpenedIsLockedThroughItsStandIn) {
+  UnreadableFolder unreadable;
+  // Held here as another run in that folder holds it: opened as a run opens it, created as a run
+  // creates it.
+  const int held =
+      ::open(unreadable.stand_in().c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, ::fchmod(held, 0666));
+  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+  int error_pipe[2];
+  ASSERT_EQ(0, ::pipe2(error_pipe, O_CLOEXEC));
+  const Child child = unreadable.start(error_pipe[1]);
+  ::close(error_pipe[1]);
+
+  EXPECT_EQ(kWaiting, first_line(error_pipe[0], std::chrono::seconds(20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  EXPECT_EQ(0, ::waitpid(child.pid, &status, WNOHANG)) << "the run did not wait";
+  ::close(held);
+  status = wait_for(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("", first_line(error_pipe[0], std::chrono::seconds(1)));
+  ::close(error_pipe[0]);
+  EXPECT_EQ(fs::perms(0666), fs::status(unreadable.stand_in()).permissions() & fs::perms::all)
+      << "the stand-in is left for the next run as it was";
+  fs::permissions(unreadable.folder(), fs::perms(0755));
+  EXPECT_TRUE(fs::exists(unreadable.folder() / "prog.hex"));
+}
+
+TEST(FolderLock, AStandInNameTakenByALinkIsNotFollowed) {
+  UnreadableFolder unreadable;
+  const fs::path target = unreadable.root() / "target";
+  write_file(target, "not to be touched\n");
+  fs::permissions(target, fs::perms(0666));
+  fs::create_symlink(target, unreadable.stand_in());
+  Capture err(unreadable.root() / "run.err");
+
+  const int status = wait_for(unreadable.start(err.fd()));
+
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("rovan: cannot lock this folder: Too many levels of symbolic links\n", err.text());
+  EXPECT_TRUE(fs::is_symlink(unreadable.stand_in()));
+  EXPECT_EQ("not to be touched\n", read_file(target));
+  fs::permissions(unreadable.folder(), fs::perms(0755));
+  EXPECT_TRUE(fs::exists(unreadable.folder() / "prog.hex"));
+}
+
 TEST(Console, ThatCannotBeWrittenEndsTheRunWithTheSystemsText) {
   struct Case {
     const char* what;
@@ -310,15 +431,46 @@ bool is_end_of(const std::vector<std::string>& part, const std::vector<std::stri
   return std::equal(part.begin(), part.end(), start);
 }
 
+// The order in which the clean-up deletes the thirteen files, and the order in which the passes
+// create them (pass 9 writes the last two together).
+const std::vector<std::string> kDeleted = {
+    "pass1.dat", "pass2.dat", "pass3.dat", "pass4.dat", "pass5.dat", "constant.txt", "labels.txt",
+    "prog.log",  "prog.coe",  "prog.fmt",  "prog.hex",  "prog.dec",  "prog.vhd"};
+const std::vector<std::string> kCreated = {
+    "pass1.dat", "pass2.dat", "constant.txt", "pass3.dat", "labels.txt", "pass4.dat", "pass5.dat",
+    "prog.fmt",  "prog.log",  "prog.coe",     "prog.vhd",  "prog.hex",   "prog.dec"};
+
+/// The files of a whole run of prog, by name, as the run just finished left them.
+std::map<std::string, std::string> files_of_whole_run() {
+  std::map<std::string, std::string> whole;
+  for (const std::string& name : kCreated)
+    whole[name] = read_file(name);
+  return whole;
+}
+
+/// After a run that a signal ended: every file that is there is whole. What is missing was either
+/// deleted by the clean-up the signal cut short, or is the file being written and those the run
+/// had not begun.
+void expect_no_cut_file(const std::map<std::string, std::string>& whole) {
+  std::vector<std::string> missing_by_deletion;
+  std::vector<std::string> missing_by_creation;
+  for (const std::string& name : kDeleted) {
+    if (!fs::exists(name))
+      missing_by_deletion.push_back(name);
+  }
+  for (const std::string& name : kCreated) {
+    if (!fs::exists(name)) {
+      missing_by_creation.push_back(name);
+      continue;
+    }
+    EXPECT_TRUE(whole.at(name) == read_file(name)) << name << " is cut";
+  }
+  EXPECT_TRUE(is_end_of(missing_by_deletion, kDeleted, false) ||
+              is_end_of(missing_by_creation, kCreated, true))
+      << "missing: " << ::testing::PrintToString(missing_by_creation);
+}
+
 TEST(Interrupt, RemovesTheFilesBeingWrittenAndNothingElse) {
-  // The order in which the clean-up deletes the thirteen files, and the order in which the
-  // passes create them (pass 9 writes the last two together).
-  const std::vector<std::string> deleted = {
-      "pass1.dat", "pass2.dat", "pass3.dat", "pass4.dat", "pass5.dat", "constant.txt", "labels.txt",
-      "prog.log",  "prog.coe",  "prog.fmt",  "prog.hex",  "prog.dec",  "prog.vhd"};
-  const std::vector<std::string> created = {
-      "pass1.dat", "pass2.dat", "constant.txt", "pass3.dat", "labels.txt", "pass4.dat", "pass5.dat",
-      "prog.fmt",  "prog.log",  "prog.coe",     "prog.vhd",  "prog.hex",   "prog.dec"};
   ScratchDir scratch;
   lay_out_templates();
   fs::create_directory("captures");
@@ -328,10 +480,9 @@ TEST(Interrupt, RemovesTheFilesBeingWrittenAndNothingElse) {
   const Ending alone = run_alone("prog", "captures");
   const auto length = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(WIFEXITED(alone.status) && WEXITSTATUS(alone.status) == 0);
-  std::map<std::string, std::string> whole;
-  for (const std::string& name : created)
-    whole[name] = read_file(name);
+  const std::map<std::string, std::string> whole = files_of_whole_run();
 
+  // SIGINT, SIGTERM and SIGHUP at points through the whole run, passes 5 to 9 included.
   int interrupted = 0;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (int tenth = 1; tenth < 10; tenth += 2) {
@@ -350,28 +501,82 @@ TEST(Interrupt, RemovesTheFilesBeingWrittenAndNothingElse) {
       }
       ++interrupted;
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-      // Every file that is there is whole. What is missing was either deleted by the clean-up
-      // the signal cut short, or is the file being written and those the run had not begun.
-      std::vector<std::string> missing_by_deletion;
-      std::vector<std::string> missing_by_creation;
-      for (const std::string& name : deleted) {
-        if (!fs::exists(name))
-          missing_by_deletion.push_back(name);
-      }
-      for (const std::string& name : created) {
-        if (!fs::exists(name)) {
-          missing_by_creation.push_back(name);
-          continue;
-        }
-        EXPECT_TRUE(whole[name] == read_file(name)) << name << " is cut";
-      }
-      EXPECT_TRUE(is_end_of(missing_by_deletion, deleted, false) ||
-                  is_end_of(missing_by_creation, created, true))
-          << "missing: " << ::testing::PrintToString(missing_by_creation);
+      expect_no_cut_file(whole);
       EXPECT_EQ(source, read_file("prog.rvn"));
     }
   }
   EXPECT_GT(interrupted, 0) << "no signal came while a run was going";
+
+  // The other signals a run handles, by the same handler, each sent while a pass is writing:
+  // when the console has come two fifths and three fifths of its way through passes 1 to 4,
+  // which does not depend on how busy the machine is.
+  for (int signal :
+       {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU}) {
+    for (int fifths : {2, 3}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + " at " + std::to_string(fifths) + "/5");
+      for (const auto& [name, bytes] : whole)
+        write_file(name, bytes);
+      Capture out("captures/cut.out");
+      Capture err("captures/cut.err");
+      const Child child = start_rovan("prog", Console::file, out.fd(), err.fd());
+      const std::uintmax_t mark = alone.console.size() * fifths / 5;
+      bool ended = false;
+      int status = 0;
+      while (!ended && fs::file_size("captures/cut.out") < mark) {
+        ended = ::waitpid(child.pid, &status, WNOHANG) == child.pid;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (ended) {
+        ADD_FAILURE() << "the run ended before its console came so far";
+        continue;
+      }
+      ::kill(child.pid, signal);
+      status = wait_for(child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      expect_no_cut_file(whole);
+      EXPECT_EQ(source, read_file("prog.rvn"));
+    }
+  }
+}
+
+TEST(Interrupt, ByAReaderThatLeavesOrAFileSizeLimitRemovesTheFileBeingWritten) {
+  ScratchDir scratch;
+  lay_out_templates();
+  fs::create_directory("captures");
+  write_file("prog.rvn", program(4, 40000));
+  ASSERT_EQ(0, WEXITSTATUS(run_alone("prog", "captures").status));
+  const std::map<std::string, std::string> whole = files_of_whole_run();
+  ASSERT_GT(whole.at("pass1.dat").size(), 100000u);
+
+  {
+    SCOPED_TRACE("rovan prog | head -c 100");
+    for (const auto& [name, bytes] : whole)
+      write_file(name, bytes);
+    int console[2];
+    ASSERT_EQ(0, ::pipe2(console, O_CLOEXEC));
+    Capture err("captures/head.err");
+    const Child child = start_rovan("prog", Console::file, console[1], err.fd());
+    ::close(console[1]);
+    char first[100];
+    EXPECT_GT(::read(console[0], first, sizeof first), 0);
+    ::close(console[0]);
+    const int status = wait_for(child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+    EXPECT_EQ("", err.text());
+    expect_no_cut_file(whole);
+  }
+  {
+    SCOPED_TRACE("ulimit -f: 100 KiB");
+    for (const auto& [name, bytes] : whole)
+      write_file(name, bytes);
+    Capture out("captures/limited.out");
+    Capture err("captures/limited.err");
+    const int status =
+        wait_for(start_rovan("prog", Console::file, out.fd(), err.fd(), false, 100 * 1024));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_FALSE(fs::exists("pass1.dat")) << "left cut short";
+    expect_no_cut_file(whole);
+  }
 }
 
 }  // namespace

@@ -17,13 +17,13 @@ constexpr std::string_view kAdvice[] = {"        advice"};
 TEST(IsValidName, ReportsOnceAndShowsTheWholeName) {
   std::ostringstream console;
   rovan::Run run(console);
-  EXPECT_TRUE(is_valid_name(run, ""));
-  EXPECT_TRUE(is_valid_name(run, "_9loop"));
-  EXPECT_TRUE(is_valid_name(run, "0123"));
+  EXPECT_TRUE(is_valid_name(run, "", Field::label));
+  EXPECT_TRUE(is_valid_name(run, "_9loop", Field::label));
+  EXPECT_TRUE(is_valid_name(run, "0123", Field::label));
   EXPECT_EQ("", console.str());
   EXPECT_FALSE(run.error_flag);
 
-  EXPECT_FALSE(is_valid_name(run, "bad name-x", kAdvice));
+  EXPECT_FALSE(is_valid_name(run, "bad name-x", Field::label, kAdvice));
   EXPECT_TRUE(run.error_flag);
   EXPECT_EQ(
       "\n"
@@ -51,7 +51,7 @@ TEST(CheckAddress, AcceptsEitherCaseAndLeavesTheTextAlone) {
   for (const Case& c : cases) {
     std::ostringstream console;
     rovan::Run run(console);
-    EXPECT_EQ(c.valid, check_address(run, c.text, {})) << c.text;
+    EXPECT_EQ(c.valid, check_address(run, c.text, Field::operand1, {})) << c.text;
     EXPECT_EQ(c.report, console.str()) << c.text;
     EXPECT_EQ(!c.valid, run.error_flag) << c.text;
   }
@@ -74,7 +74,7 @@ TEST(CheckConstantValue, UpperCasesInPlaceWhateverTheOutcome) {
     std::ostringstream console;
     rovan::Run run(console);
     std::string text = c.text;
-    EXPECT_EQ(c.valid, check_constant_value(run, text, kAdvice)) << c.text;
+    EXPECT_EQ(c.valid, check_constant_value(run, text, Field::operand2, kAdvice)) << c.text;
     EXPECT_EQ(c.after, text);
     EXPECT_EQ(c.report, console.str()) << c.text;
     EXPECT_EQ(!c.valid, run.error_flag) << c.text;

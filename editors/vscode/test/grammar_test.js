@@ -146,10 +146,15 @@ async function main() {
     'utf8')).contributes.problemMatchers;
   const regexp = (name) => new RegExp(matchers.find((m) => m.name === name).pattern.regexp);
   const reports = [
-    ['prog.rvn:12: error: LOD is not a valid instruction.', ['prog.rvn', '12', 'error',
+    ['prog.rvn:12:5: error: LOD is not a valid instruction.', ['prog.rvn', '12', '5', 'error',
       'LOD is not a valid instruction.'], null],
-    ['work/my prog.rvn:3: error: Invalid label or name: a-b', ['work/my prog.rvn', '3', 'error',
-      'Invalid label or name: a-b'], null],
+    ['work/my prog.rvn:3:1: error: Invalid label or name: a-b', ['work/my prog.rvn', '3', '1',
+      'error', 'Invalid label or name: a-b'], null],
+    ['prog.rvn:257: error: Program has exceeded available memory space of 256 instructions.',
+      ['prog.rvn', '257', null, 'error',
+        'Program has exceeded available memory space of 256 instructions.'], null],
+    ['prog.rvn:1:1: error: Invalid operand: Valid operand is \'INTERRUPT\'.', ['prog.rvn', '1', '1',
+      'error', "Invalid operand: Valid operand is 'INTERRUPT'."], null],
     ["ROM_form.vhd: error: Could not locate file called 'ROM_form.vhd'.", null,
       ['ROM_form.vhd', 'error', "Could not locate file called 'ROM_form.vhd'."]],
     ['pass3.dat: error: unexpected failure 75', null, ['pass3.dat', 'error', 'unexpected failure 75']],

@@ -1,0 +1,45 @@
+#include "model/run.h"
+
+#include <algorithm>
+#include <string>
+
+namespace rovan {
+namespace {
+
+constexpr std::string_view kSourceErrorPrefix = "ERROR - ";
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view without_blanks_around(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
+}
+
+/// The sentence of a report: its first line without "ERROR - ", and the lines that continue it,
+/// joined by single blanks. A first line that ends with an empty value ("Invalid operand: ") is
+/// continued by the next, which then says what was wanted there.
+std::string report_sentence(std::span<const std::string_view> lines, std::size_t sentence_lines) {
+  std::string_view first = lines.empty() ? std::string_view() : lines.front();
+  const bool empty_value = first.ends_with(": ");
+  if (first.starts_with(kSourceErrorPrefix))
+    first.remove_prefix(kSourceErrorPrefix.size());
+  std::string sentence(without_blanks_around(first));
+  const std::size_t wanted = std::max(sentence_lines, empty_value ? std::size_t{2} : 1);
+  for (std::size_t i = 1; i < wanted && i < lines.size(); ++i) {
+    sentence += ' ';
+    sentence += without_blanks_around(lines[i]);
+  }
+  return sentence;
+}
+
+}  // namespace
+
+void Run::tell_error_sink(Field field, std::span<const std::string_view> lines,
+                          std::size_t sentence_lines) {
+  const std::string text = report_sentence(lines, sentence_lines);
+  const SourcePlace place = locate_field(files, source_name, record_ordinal, field);
+  error_sink->source_error(*this, {text, place.line, place.column, place.length});
+}
+
+}  // namespace rovan
