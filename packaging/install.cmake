@@ -4,6 +4,9 @@ include(GNUInstallDirs)
 # The programs of the toolchain. Each one is installed in bin with its page from docs/man, so a
 # new tool joins by its target name here and a page of the same name.
 set(ROVAN_PROGRAMS rovan rovan-dis rovan-sim)
+if(TARGET rovan-lsp)
+  list(APPEND ROVAN_PROGRAMS rovan-lsp)
+endif()
 
 install(TARGETS ${ROVAN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -85,6 +88,8 @@ source. rovan-dis turns any of these memory images back into source that
 assembles to the same words, and rovan-sim runs a program exactly to the
 cycle without hardware, so firmware can be tested in CI. The processor
 itself is in /usr/share/rovan/hdl as VHDL and Verilog, and rovan-run-firmware
-runs an image on it in GHDL, Icarus Verilog or Verilator. Example programs
-and templates are in /usr/share/doc/rovan/examples.")
+runs an image on it in GHDL, Icarus Verilog or Verilator. rovan-lsp is the
+assembler as a language server, for errors, hover, rename and formatting
+as one types in any editor. Example programs and templates are in
+/usr/share/doc/rovan/examples.")
 include(CPack)
