@@ -1,5 +1,6 @@
 // rovan-sim: runs a memory image on a model of the processor, exact to the cycle.
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "image/image.h"
 #include "image/labels.h"
+#include "image/text.h"
 #include "isa/version.h"
 #include "sim/machine.h"
 #include "sim/report.h"
@@ -73,17 +75,19 @@ constexpr const char* kHelp =
 /// "10ns": a whole number from 1 to 1,000,000 and a unit of the dump's time scale.
 std::pair<std::uint64_t, std::string> period_value(const tools::GivenOption& option) {
   const std::string& text = option.value;
-  const std::size_t digits = text.find_first_not_of("0123456789");
-  const std::string unit = digits == std::string::npos ? "" : text.substr(digits);
+  const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+  const std::string unit = text.substr(digits);
   const bool unit_known =
       unit == "fs" || unit == "ps" || unit == "ns" || unit == "us" || unit == "ms" || unit == "s";
-  if (digits == 0 || digits > 7 || !unit_known || std::stoull(text.substr(0, digits)) == 0 ||
-      std::stoull(text.substr(0, digits)) > 1'000'000)
+  std::uint64_t period = 0;
+  if (!unit_known ||
+      !image::parse_decimal(std::string_view(text).substr(0, digits), 1'000'000, period) ||
+      period == 0)
     throw tools::UsageError{
         "--vcd-period needs a whole number from 1 to 1000000 and a unit (fs, "
         "ps, ns, us, ms or s), such as 10ns, not '" +
         text + "'"};
-  return {std::stoull(text.substr(0, digits)), unit};
+  return {period, unit};
 }
 
 /// Prints what the run does, as it does it.
