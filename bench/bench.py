@@ -249,6 +249,29 @@ def check_targets(rows):
     return all(met for met, _ in verdicts)
 
 
+LSP_LINES = 10_000
+LSP_TARGET_MS = 50
+
+
+def bench_lsp(lsp_change, work, repeat):
+    """The language server's row: processor time from a change of a 10,000-line buffer to its
+    diagnostics, the debounce left out (bench/lsp_change.cpp)."""
+    os.makedirs(work, exist_ok=True)
+    source = os.path.join(work, "lsp-buffer.rvn")
+    write_source(source, LSP_LINES)
+    fields = os.popen(f"'{lsp_change}' '{source}' {max(20, repeat * 10)}").read().split()
+    if len(fields) != 3:
+        sys.exit("measuring the language server failed")
+    median, worst = float(fields[0]), float(fields[1])
+    print()
+    print(f"language server: change of a {LSP_LINES:,}-line buffer to its diagnostics, "
+          f"processor time median {median:.1f} ms, worst {worst:.1f} ms")
+    met = median <= LSP_TARGET_MS
+    print(("met:    " if met else "MISSED: ") +
+          f"change to diagnostics at most {LSP_TARGET_MS} ms of processor time")
+    return met
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rovan", required=True)
@@ -264,6 +287,7 @@ def main():
     parser.add_argument("--examples", required=True, help="folder of demo.rvn and its templates")
     parser.add_argument("--floor", required=True, help="where to build the floor program")
     parser.add_argument("--pairs", type=int, default=500, help="timed pairs of the typical run")
+    parser.add_argument("--lsp-change", help="bench/lsp_change.cpp built, for the server row")
     args = parser.parse_args()
 
     print("timing a typical run against the floor ...", flush=True)
@@ -283,6 +307,8 @@ def main():
         met = bench_synthesis(args.root) and met
     if args.firmware:
         met = bench_verilator(args.firmware, args.rovan, args.templates, args.work) and met
+    if args.lsp_change:
+        met = bench_lsp(args.lsp_change, args.work, args.repeat) and met
     sys.exit(0 if met else 1)
 
 

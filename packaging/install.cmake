@@ -4,6 +4,9 @@ include(GNUInstallDirs)
 # The programs of the toolchain. Each one is installed in bin with its page from docs/man, so a
 # new tool joins by its target name here and a page of the same name.
 set(ROVAN_PROGRAMS rovan rovan-dis rovan-sim)
+if(TARGET rovan-lsp)
+  list(APPEND ROVAN_PROGRAMS rovan-lsp)
+endif()
 
 # The example programs and both templates, without what a run in examples/ leaves behind.
 function(rovan_install_examples destination)
@@ -73,11 +76,13 @@ rovan_compress(${PROJECT_SOURCE_DIR}/packaging/changelog
   ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
 add_custom_target(rovan_compressed_docs ALL DEPENDS ${ROVAN_COMPRESSED})
 
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz packaging/copyright README.md
-  DESTINATION ${ROVAN_DOC_DIR})
+install(FILES packaging/copyright README.md DESTINATION ${ROVAN_DOC_DIR})
+# What only the Debian package holds: an install into a prefix of one's own leaves it out.
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${ROVAN_DOC_DIR}
+  COMPONENT debian EXCLUDE_FROM_ALL)
 if(ROVAN_LINKED_STATICALLY)
   install(FILES packaging/lintian-overrides RENAME rovan
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 rovan_install_examples(${ROVAN_DOC_DIR}/examples)
@@ -90,6 +95,8 @@ install(DIRECTORY hdl/testbench hdl/synthesis DESTINATION ${CMAKE_INSTALL_DATARO
 install(TARGETS run-firmware RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(CPACK_GENERATOR DEB)
+# Everything an install puts in place, and then the Debian-only files, in one package.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};rovan;ALL;/;${CMAKE_BINARY_DIR};rovan;debian;/")
 set(CPACK_PACKAGE_NAME rovan)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The rovan team")
@@ -114,6 +121,8 @@ source. rovan-dis turns any of these memory images back into source that
 assembles to the same words, and rovan-sim runs a program exactly to the
 cycle without hardware, so firmware can be tested in CI. The processor
 itself is in /usr/share/rovan/hdl as VHDL and Verilog, and rovan-run-firmware
-runs an image on it in GHDL, Icarus Verilog or Verilator. Example programs
-and templates are in /usr/share/doc/rovan/examples.")
+runs an image on it in GHDL, Icarus Verilog or Verilator. rovan-lsp is the
+assembler as a language server, for errors, hover, rename and formatting
+as one types in any editor. Example programs and templates are in
+/usr/share/doc/rovan/examples.")
 include(CPack)

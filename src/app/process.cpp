@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "model/files.h"
 #include "platform/platform.h"
 
 namespace rovan {
@@ -11,15 +10,6 @@ namespace {
 constexpr std::size_t kConsoleBufferSize = 64 * 1024;
 
 }  // namespace
-
-void prepare_process() {
-  platform::prepare_standard_streams();
-  remove_files_on_signals();
-}
-
-void remove_files_on_signals() {
-  platform::on_interrupt(remove_files_being_written);
-}
 
 StandardOutputBuffer::StandardOutputBuffer()
     : buffer_(std::make_unique_for_overwrite<char[]>(kConsoleBufferSize)) {

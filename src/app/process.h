@@ -4,16 +4,9 @@
 #include <ostream>
 #include <streambuf>
 
+#include "platform/process.h"
+
 namespace rovan {
-
-/// Sets up the process around a run: the standard streams as `platform::prepare_standard_streams`
-/// leaves them, and interruptions handled as `remove_files_on_signals` says.
-void prepare_process();
-
-/// On every interruption (`platform::on_interrupt`: the signals that end a process and can be
-/// caught, Ctrl-C and its kin on Windows) the files open for writing are removed before the
-/// process ends as the interruption says.
-void remove_files_on_signals();
 
 /// Standard output as a stream buffer that stops for good at the first refused write and keeps
 /// the error. It never writes past its buffer, whatever was refused before.

@@ -62,20 +62,29 @@ void clean_up(Run& run) {
 /// The passes in their order; a checking pass that found an error ends the run after it.
 int assemble(Run& run) {
   split_source(run);
+  run.passes_done = 1;
   check_statements(run);
   if (run.error_flag)
     return end_run(run);
+  run.passes_done = 2;
   assign_addresses(run);
   if (run.error_flag)
     return end_run(run);
+  run.passes_done = 3;
   resolve_operands(run);
   if (run.error_flag)
     return end_run(run);
+  run.passes_done = 4;
   write_formatted_source(run);
+  run.passes_done = 5;
   write_assembly_log(run);
+  run.passes_done = 6;
+  if (!run.writes_memory_files)
+    return end_run(run);
   write_coefficient_file(run);
   write_vhdl_file(run);
   write_word_lists(run);
+  run.passes_done = 9;
   run.print();
   run.print("ROVAN successful.");
   return end_run(run);
@@ -145,6 +154,11 @@ int run_assembler(std::string_view argument_text, std::ostream& console, ErrorSi
                   FileLayer& files) {
   Run run(console, files);
   run.error_sink = error_sink;
+  return run_assembler(run, argument_text);
+}
+
+int run_assembler(Run& run, std::string_view argument_text) {
+  std::ostream& console = run.console;
   try {
     const int status = run_in_order(run, argument_text);
     run.flush_console();

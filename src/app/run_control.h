@@ -21,6 +21,10 @@ std::string argument_text(int argc, const char* const* argv);
 int run_assembler(std::string_view argument_text, std::ostream& console,
                   ErrorSink* error_sink = nullptr, FileLayer& files = disk_files());
 
+/// The same run in a Run prepared by the caller (its file layer, sink and last pass), which
+/// holds the run's tables and progress afterwards.
+int run_assembler(Run& run, std::string_view argument_text);
+
 /// Tells on standard error that the console refused its output: the error of the write that was
 /// refused where the console kept it, `error` otherwise. The console itself cannot carry this.
 void report_console_failure(std::ostream& console, int error);

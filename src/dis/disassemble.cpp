@@ -17,10 +17,14 @@ constexpr std::size_t kShortestSkip = 4;
 constexpr std::size_t kLabelColumn = 12;
 constexpr std::size_t kMnemonicColumn = 9;
 constexpr std::size_t kOperandColumn = 19;
+/// Labels and operands up to this length line up in columns. A longer one would push every line
+/// of the source as far right, so such a label stands on a line of its own and such an operand
+/// moves only its own line's comment.
+constexpr std::size_t kLongestAligned = 40;
 
+/// The text and blanks up to `width`, or one blank when the text is as wide or wider.
 std::string padded(std::string text, std::size_t width) {
-  if (text.size() < width)
-    text.append(width - text.size(), ' ');
+  text.append(text.size() < width ? width - text.size() : 1, ' ');
   return text;
 }
 
@@ -119,9 +123,9 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
             : "";
     statements[address] = isa::statement_text(instruction, target);
     const std::size_t blank = statements[address].find(' ');
-    if (blank != std::string::npos)
+    if (blank != std::string::npos && statements[address].size() - blank <= kLongestAligned)
       operand_column = std::max(operand_column, statements[address].size() - blank);
-    if (!names[address].empty())
+    if (!names[address].empty() && names[address].back().size() <= kLongestAligned)
       label_column = std::max(label_column, names[address].back().size() + 2);
   }
 
@@ -145,9 +149,11 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     if (skipped[address] && here.empty())
       continue;
     move_to(address);
-    // Each name but the last on a line of its own; the last shares the instruction's line.
-    const std::size_t own_lines =
-        skipped[address] || refused || here.empty() ? here.size() : here.size() - 1;
+    // Each name but the last on a line of its own; the last shares the instruction's line unless
+    // it is too long for the label column.
+    const bool shares_line =
+        !skipped[address] && !refused && !here.empty() && here.back().size() <= kLongestAligned;
+    const std::size_t own_lines = shares_line ? here.size() - 1 : here.size();
     for (std::size_t i = 0; i < own_lines; ++i)
       out += here[i] + ":\n";
     if (skipped[address])
@@ -163,7 +169,7 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     }
     const std::string& statement = statements[address];
     const std::size_t blank = std::min(statement.find(' '), statement.size());
-    const std::string label = here.empty() ? std::string() : here.back() + ":";
+    const std::string label = shares_line ? here.back() + ":" : std::string();
     out += padded(label, label_column) + padded(statement.substr(0, blank), kMnemonicColumn) +
            padded(blank < statement.size() ? statement.substr(blank + 1) : std::string(),
                   operand_column) +

@@ -68,8 +68,8 @@ std::string filter_line(FilterKind kind, std::string_view value,
   return nearest->name + "+" + std::to_string(*address - nearest->address);
 }
 
-bool run_filter(FilterKind kind, const std::vector<image::Label>& labels, std::FILE* in,
-                std::FILE* out) {
+void run_filter(FilterKind kind, const std::vector<image::Label>& labels, std::FILE* in,
+                const std::function<void(std::string_view)>& answer) {
   std::string line;
   for (int ch; (ch = std::fgetc(in)) != EOF;) {
     if (ch != '\n') {
@@ -78,17 +78,11 @@ bool run_filter(FilterKind kind, const std::vector<image::Label>& labels, std::F
         line += static_cast<char>(ch);
       continue;
     }
-    const std::string text = filter_line(kind, line, labels) + "\n";
-    if (std::fputs(text.c_str(), out) == EOF || std::fflush(out) != 0)
-      return false;
+    answer(filter_line(kind, line, labels) + "\n");
     line.clear();
   }
-  if (!line.empty()) {
-    const std::string text = filter_line(kind, line, labels) + "\n";
-    if (std::fputs(text.c_str(), out) == EOF || std::fflush(out) != 0)
-      return false;
-  }
-  return true;
+  if (!line.empty())
+    answer(filter_line(kind, line, labels) + "\n");
 }
 
 }  // namespace rovan::dis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,10 @@ enum class FilterKind { instructions, addresses };
 std::string filter_line(FilterKind kind, std::string_view value,
                         const std::vector<image::Label>& labels);
 
-/// Reads values a line at a time and answers each with one line, flushed at once: the viewer
-/// waits for each answer before it sends the next value. Returns false when the output failed.
-bool run_filter(FilterKind kind, const std::vector<image::Label>& labels, std::FILE* in,
-                std::FILE* out);
+/// Reads values a line at a time and hands each answer, a line with its line feed, to `answer`,
+/// which must write it out at once: the viewer waits for each answer before it sends the next
+/// value.
+void run_filter(FilterKind kind, const std::vector<image::Label>& labels, std::FILE* in,
+                const std::function<void(std::string_view)>& answer);
 
 }  // namespace rovan::dis

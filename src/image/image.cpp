@@ -3,42 +3,20 @@
 #include <string_view>
 
 #include "image/read_file.h"
+#include "image/text.h"
 
 namespace rovan::image {
-
-std::string ReadError::message() const {
-  if (line > 0)
-    return file + ":" + std::to_string(line) + ": error: " + text;
-  return file + ": error: " + text;
-}
 
 namespace {
 
 constexpr std::size_t kWordCount = std::tuple_size_v<Words>;
 
 bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-unsigned hex_digit_value(char c) {
-  if (c >= '0' && c <= '9')
-    return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f')
-    return static_cast<unsigned>(c - 'a' + 10);
-  return static_cast<unsigned>(c - 'A' + 10);
+  return hex_digit_value(c) >= 0;
 }
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
-}
-
-std::string lower_case(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 /// Collects words in address order and refuses the 257th.
@@ -46,7 +24,7 @@ class WordList {
  public:
   explicit WordList(const std::string& path) : path_(path) {}
 
-  void add(unsigned word, int line) {
+  void add(unsigned word, std::uint64_t line) {
     if (count_ == kWordCount)
       throw ReadError{path_, line, "more than 256 words"};
     words_[count_++] = static_cast<std::uint16_t>(word);
@@ -66,7 +44,7 @@ class EmptyLines {
   EmptyLines(const std::string& path, const char* refusal) : path_(path), refusal_(refusal) {}
 
   /// True when the line is empty and so passed over for now.
-  bool skipped(bool empty, int number) {
+  bool skipped(bool empty, std::uint64_t number) {
     if (empty) {
       if (first_ == 0)
         first_ = number;
@@ -80,35 +58,20 @@ class EmptyLines {
  private:
   const std::string& path_;
   const char* refusal_;
-  int first_ = 0;
+  std::uint64_t first_ = 0;
 };
-
-/// Calls `take(line, number)` for every line; the last line needs no line end, and a CR before
-/// the LF is not part of the line.
-template <typename Take>
-void for_each_line(std::string_view bytes, Take&& take) {
-  int number = 0;
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
-    if (line.ends_with('\r'))
-      line.remove_suffix(1);
-    take(line, ++number);
-  }
-}
 
 Words read_hex(const std::string& path, std::string_view bytes) {
   WordList words(path);
   EmptyLines empty_lines(path, "empty line where a word of four hexadecimal digits belongs");
-  for_each_line(bytes, [&](std::string_view line, int number) {
+  for_each_line(bytes, [&](std::string_view line, std::uint64_t number) {
     if (empty_lines.skipped(line.empty(), number))
       return;
     unsigned word = 0;
     for (char c : line) {
       if (!is_hex_digit(c))
         throw ReadError{path, number, shown_character(c) + " is not a hexadecimal digit"};
-      word = word << 4 | hex_digit_value(c);
+      word = word << 4 | static_cast<unsigned>(hex_digit_value(c));
     }
     if (line.size() != 4)
       throw ReadError{path, number,
@@ -121,7 +84,7 @@ Words read_hex(const std::string& path, std::string_view bytes) {
 Words read_dec(const std::string& path, std::string_view bytes) {
   WordList words(path);
   EmptyLines empty_lines(path, "empty line where a decimal word belongs");
-  for_each_line(bytes, [&](std::string_view line, int number) {
+  for_each_line(bytes, [&](std::string_view line, std::uint64_t number) {
     while (!line.empty() && is_blank(line.front()))
       line.remove_prefix(1);
     while (!line.empty() && is_blank(line.back()))
@@ -150,7 +113,7 @@ Words read_coe(const std::string& path, std::string_view bytes) {
   const std::size_t equals = bytes.rfind('=');
   if (equals == std::string_view::npos)
     throw ReadError{path, 0, "no '=' in the file, so no data vector"};
-  int line = 1;
+  std::uint64_t line = 1;
   for (std::size_t i = 0; i < equals; ++i)
     line += bytes[i] == '\n';
   WordList words(path);
@@ -166,7 +129,7 @@ Words read_coe(const std::string& path, std::string_view bytes) {
   };
   const auto stray = [&](std::string_view expected) -> ReadError {
     if (at == bytes.size())
-      return {path, line - static_cast<int>(bytes.ends_with('\n')),  // the file's last line
+      return {path, line - (bytes.ends_with('\n') ? 1 : 0),  // the file's last line
               "the data vector ends without ';'"};
     return {path, line,
             shown_character(bytes[at]) + " where " + std::string(expected) + " belongs"};
@@ -183,7 +146,7 @@ Words read_coe(const std::string& path, std::string_view bytes) {
       unsigned word = 0;
       for (; at < bytes.size() && is_hex_digit(bytes[at]); ++at) {
         if (word <= 0xFFFF)
-          word = word << 4 | hex_digit_value(bytes[at]);
+          word = word << 4 | static_cast<unsigned>(hex_digit_value(bytes[at]));
       }
       if (word > 0xFFFF)
         throw ReadError{
@@ -213,9 +176,10 @@ Words read_coe(const std::string& path, std::string_view bytes) {
 Words read_vhd(const std::string& path, std::string_view bytes) {
   constexpr std::size_t kBlockDigits = 64;
   constexpr std::size_t kBlockWords = 16;
+  constexpr std::size_t kBlocks = kWordCount / kBlockWords;
   Words words{};
   std::size_t blocks = 0;
-  int line = 1;
+  std::uint64_t line = 1;
   for (std::size_t at = 0; at < bytes.size();) {
     if (!is_hex_digit(bytes[at])) {
       line += bytes[at++] == '\n';
@@ -226,42 +190,58 @@ Words read_vhd(const std::string& path, std::string_view bytes) {
       ++at;
     if (at - start != kBlockDigits)
       continue;
-    if (blocks == kWordCount / kBlockWords)
+    if (blocks == kBlocks)
       throw ReadError{path, line, "a 17th block of 64 hexadecimal digits: more than 256 words"};
     for (std::size_t k = 0; k < kBlockWords; ++k) {
       unsigned word = 0;
       for (std::size_t d = 0; d < 4; ++d)
-        word = word << 4 | hex_digit_value(bytes[start + 4 * k + d]);
+        word = word << 4 | static_cast<unsigned>(hex_digit_value(bytes[start + 4 * k + d]));
       words[blocks * kBlockWords + kBlockWords - 1 - k] = static_cast<std::uint16_t>(word);
     }
     ++blocks;
   }
   if (blocks == 0)
     throw ReadError{path, 0, "no block of 64 hexadecimal digits, so no program memory"};
+  // A block written some other way (with an underscore, say) would move every later block to
+  // other addresses: a file is read only when each of the sixteen blocks was found.
+  if (blocks < kBlocks)
+    throw ReadError{path, 0,
+                    std::to_string(blocks) +
+                        " blocks of 64 hexadecimal digits found, where program memory has 16"};
   return words;
 }
 
-}  // namespace
+using Reader = Words (*)(const std::string&, std::string_view);
 
-Words read_image(const std::string& path) {
+/// The reader for the format the name's extension names, in any case.
+Reader reader_for(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   const std::size_t slash = path.rfind('/');
   const std::string extension =
       dot == std::string::npos || (slash != std::string::npos && dot < slash)
           ? std::string()
           : lower_case(std::string_view(path).substr(dot));
-  Words (*reader)(const std::string&, std::string_view) = nullptr;
   if (extension == ".hex")
-    reader = read_hex;
-  else if (extension == ".dec")
-    reader = read_dec;
-  else if (extension == ".coe")
-    reader = read_coe;
-  else if (extension == ".vhd")
-    reader = read_vhd;
-  else
-    throw ReadError{path, 0, "not a memory image: the name ends in none of .hex, .dec, .coe, .vhd"};
-  return reader(path, read_whole_file(path));
+    return read_hex;
+  if (extension == ".dec")
+    return read_dec;
+  if (extension == ".coe")
+    return read_coe;
+  if (extension == ".vhd")
+    return read_vhd;
+  throw ReadError{path, 0, "not a memory image: the name ends in none of .hex, .dec, .coe, .vhd"};
+}
+
+}  // namespace
+
+Words parse_image(const std::string& path, std::string_view bytes) {
+  return reader_for(path)(path, bytes);
+}
+
+Words read_image(const std::string& path, FileIdentity* identity) {
+  // The name is looked at first, so that a file of another kind is not even opened.
+  const Reader reader = reader_for(path);
+  return reader(path, read_whole_file(path, identity));
 }
 
 }  // namespace rovan::image

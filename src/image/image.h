@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "image/read_file.h"
 #include "isa/limits.h"
 
 namespace rovan::image {
@@ -11,18 +13,12 @@ namespace rovan::image {
 /// Program memory: word i at address i.
 using Words = std::array<std::uint16_t, isa::kMemorySize>;
 
-/// Why an image or labels file could not be read, worded for standard error.
-struct ReadError {
-  std::string file;
-  int line = 0;  ///< 0 when no line applies
-  std::string text;
-
-  /// "FILE:LINE: error: TEXT", or "FILE: error: TEXT" when no line applies.
-  std::string message() const;
-};
-
 /// Reads a .hex, .dec, .coe or .vhd memory image, chosen by the extension in any case. Fewer than
-/// 256 words leave the rest 0000. Throws ReadError.
-Words read_image(const std::string& path);
+/// 256 words in a word list leave the rest 0000. Throws ReadError. `identity`, when given,
+/// receives the identity of the file read.
+Words read_image(const std::string& path, FileIdentity* identity = nullptr);
+
+/// The same from the bytes of a file named `path`. Used by tests and the fuzz targets.
+Words parse_image(const std::string& path, std::string_view bytes);
 
 }  // namespace rovan::image

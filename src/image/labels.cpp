@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "image/image.h"
 #include "image/read_file.h"
+#include "image/text.h"
 #include "isa/label_listing.h"
 #include "isa/limits.h"
 
@@ -18,15 +18,11 @@ constexpr std::string_view kNameCharacters =
     "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 int upper_hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
+  return c >= 'a' && c <= 'f' ? -1 : hex_digit_value(c);
 }
 
 bool is_hex_digit(char c) {
-  return upper_hex_value(c) >= 0 || (c >= 'a' && c <= 'f');
+  return hex_digit_value(c) >= 0;
 }
 
 /// "AA  name": the address as the assembler writes it, two blanks, a valid name. Gives what is
@@ -38,6 +34,8 @@ std::string_view parse_row(std::string_view row, Label& label) {
       row.find_first_not_of(kNameCharacters, 4) != std::string_view::npos)
     return "expected two hexadecimal digits, two blanks and a label";
   const std::string_view name = row.substr(4);
+  if (name.size() > kLongestName)
+    return "a label longer than the assembler reads";
   // The assembler refuses a label that reads as a two-digit number, so it never lists one.
   if (name.size() == 2 && is_hex_digit(name[0]) && is_hex_digit(name[1]))
     return "a label that reads as a hexadecimal number";
@@ -48,20 +46,21 @@ std::string_view parse_row(std::string_view row, Label& label) {
 
 }  // namespace
 
-std::vector<Label> read_labels(const std::string& path) {
-  const std::string bytes = read_whole_file(path);
+std::vector<Label> read_labels(const std::string& path, FileIdentity* identity) {
+  return parse_labels(path, read_whole_file(path, identity));
+}
+
+std::vector<Label> parse_labels(const std::string& path, std::string_view bytes) {
+  // Any line past the heading, its empty line and the most labels is refused, whatever follows:
+  // a file of millions of empty lines is not held line by line.
+  constexpr std::size_t kMostLines = isa::kLabelCapacity + 3;
   std::vector<std::string_view> lines;
-  for (std::string_view rest = bytes; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (line.ends_with('\r'))
-      line.remove_suffix(1);
-    lines.push_back(line);
-  }
+  for_each_line(bytes, [&](std::string_view line, std::uint64_t) {
+    if (lines.size() < kMostLines)
+      lines.push_back(line);
+  });
   const auto refuse = [&](std::size_t index, std::string_view what) {
-    return ReadError{path, static_cast<int>(index + 1),
-                     "not a labels listing of rovan: " + std::string(what)};
+    return ReadError{path, index + 1, "not a labels listing of rovan: " + std::string(what)};
   };
   if (lines.empty())
     throw ReadError{path, 0, "not a labels listing of rovan: the file is empty"};

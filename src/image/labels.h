@@ -3,9 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "image/read_file.h"
+
 namespace rovan::image {
+
+/// The longest source line the assembler reads; a longer one is "Out of string space".
+inline constexpr std::size_t kLongestSourceLine = std::size_t{16} << 20;
+
+/// The longest label a labels listing may hold: the disassembler's longest line is a JUMP or CALL
+/// that names it, a few dozen characters more, and that line must still be read.
+inline constexpr std::size_t kLongestName = kLongestSourceLine - 100;
 
 struct Label {
   std::string name;
@@ -13,7 +23,11 @@ struct Label {
 };
 
 /// The labels of a labels.txt written by the assembler, in file order. Throws ReadError when the
-/// file cannot be read or is not such a listing.
-std::vector<Label> read_labels(const std::string& path);
+/// file cannot be read or is not such a listing, or when it holds a label that the assembler would
+/// refuse. `identity`, when given, receives the identity of the file read.
+std::vector<Label> read_labels(const std::string& path, FileIdentity* identity = nullptr);
+
+/// The same from the bytes of a file named `path`. Used by tests and the fuzz targets.
+std::vector<Label> parse_labels(const std::string& path, std::string_view bytes);
 
 }  // namespace rovan::image

@@ -1,14 +1,23 @@
 #include "image/read_file.h"
 
 #include <cerrno>
-#include <cstdio>
 
-#include "image/image.h"
 #include "platform/platform.h"
 
 namespace rovan::image {
 
-std::string read_whole_file(const std::string& path) {
+std::string error_line(std::string_view file, std::uint64_t line, std::string_view text) {
+  std::string where(file);
+  if (line > 0)
+    where += ":" + std::to_string(line);
+  return where + ": error: " + std::string(text);
+}
+
+std::string ReadError::message() const {
+  return error_line(file, line, text);
+}
+
+std::string read_whole_file(const std::string& path, FileIdentity* identity) {
   // Opened without waiting, so that a named pipe cannot hold the run until some writer comes;
   // only a regular file is read, the one kind that ends and reads the same each time.
   platform::FileKind kind = platform::FileKind::other;
@@ -23,6 +32,18 @@ std::string read_whole_file(const std::string& path) {
     throw ReadError{path, 0, "cannot read: " + platform::error_text(EISDIR)};
   if (kind != platform::FileKind::regular)
     throw ReadError{path, 0, "cannot read: not a regular file"};
+  platform::FileFacts facts;
+  if (!platform::facts_of(fd, facts))
+    throw ReadError{path, 0, "cannot read: " + platform::error_text(errno)};
+  if (identity != nullptr)
+    *identity = {facts.volume, facts.index};
+  const auto too_large = [&] {
+    return ReadError{path, 0,
+                     "cannot read: larger than " + std::to_string(kLargestFile >> 20) +
+                         " MiB, more than any file this tool reads"};
+  };
+  if (facts.size > kLargestFile)
+    throw too_large();
   std::string bytes;
   char buffer[8192];
   for (;;) {
@@ -35,24 +56,11 @@ std::string read_whole_file(const std::string& path) {
     if (count == 0)
       break;
     bytes.append(buffer, static_cast<std::size_t>(count));
-    // Stops at once on a runaway file instead of filling memory.
+    // A file may still grow while it is read: stop at once rather than fill memory.
     if (bytes.size() > kLargestFile)
-      throw ReadError{path, 0, "larger than any file this tool reads"};
+      throw too_large();
   }
   return bytes;
-}
-
-std::string shown_character(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x21 && byte < 0x7F)
-    return std::string("'") + c + "'";
-  if (byte == ' ')
-    return "a blank";
-  if (byte == '\t')
-    return "a tab";
-  char text[16];
-  std::snprintf(text, sizeof text, "byte 0x%02X", byte);
-  return text;
 }
 
 }  // namespace rovan::image

@@ -120,13 +120,13 @@ std::string register_name(unsigned index) {
   return {'s', kHexDigits[index & 0xF]};
 }
 
+}  // namespace
+
 std::string_view condition_name(Condition condition) {
   if (condition == Condition::always)
     return {};
   return kConditionNames[(static_cast<unsigned>(condition) - 1) & 3];
 }
-
-}  // namespace
 
 const InstructionRow* find_mnemonic(std::string_view mnemonic) {
   for (const InstructionRow& row : kInstructionSet) {

@@ -130,6 +130,8 @@ const InstructionRow* find_keyword(std::string_view mnemonic, std::string_view k
 
 /// The flag test written `name` ("Z", "NZ", "C", "NC"), if it is one.
 std::optional<Condition> condition_named(std::string_view name);
+/// How a flag test is written; empty for `always`.
+std::string_view condition_name(Condition condition);
 
 /// One decoded word. Only the members its operation uses are meaningful; the others are 0.
 struct Instruction {

@@ -4,7 +4,6 @@
 #include <emmintrin.h>
 #endif
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "model/failure.h"
 #include "model/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 
 namespace rovan {
 namespace {
@@ -21,22 +21,6 @@ constexpr char kEndOfFileByte = 26;
 
 [[noreturn]] void fail(int error, FileAccess access, const std::string& path) {
   throw Failure(failure_from_errno(error, access), path);
-}
-
-/// The names of the files open for writing, where a signal handler can reach them: a pass has
-/// one open, pass 9 two. Each points into the OutputFile that owns the name.
-constexpr int kWriteSlots = 8;
-std::atomic<const char*> files_being_written[kWriteSlots];
-static_assert(std::atomic<const char*>::is_always_lock_free);
-
-/// The slot now holding `path`, or -1 when all are taken (only a test opens that many files).
-int enter_file_being_written(const char* path) {
-  for (int slot = 0; slot < kWriteSlots; ++slot) {
-    const char* empty = nullptr;
-    if (files_being_written[slot].compare_exchange_strong(empty, path))
-      return slot;
-  }
-  return -1;
 }
 
 bool ends_line(char byte) {
@@ -68,13 +52,6 @@ const char* find_line_end(const char* start, const char* end) {
 }
 
 }  // namespace
-
-void remove_files_being_written() noexcept {
-  for (std::atomic<const char*>& slot : files_being_written) {
-    if (const char* path = slot.load(); path != nullptr)
-      platform::remove_file(path);
-  }
-}
 
 int failure_from_errno(int error, FileAccess access) {
   if (error == platform::kQuotaExceeded)
@@ -191,8 +168,7 @@ class DiskWriter final : public FileWriter {
   /// Closes the descriptor and forgets the name, with the interrupt signals held off.
   int release() {
     const platform::InterruptsHeldOff held_off;
-    if (slot_ >= 0)
-      files_being_written[slot_].store(nullptr);
+    leave_file_being_written(slot_);
     slot_ = -1;
     const platform::FileHandle fd = fd_;
     fd_ = platform::kNoFile;

@@ -36,10 +36,6 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using FileBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
-/// Removes every file that is open for writing at this moment and nothing else. Safe to call
-/// from a signal handler: it neither allocates nor takes a lock.
-void remove_files_being_written() noexcept;
-
 class FileReader;
 class FileWriter;
 

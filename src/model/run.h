@@ -126,6 +126,11 @@ struct Run {
   std::size_t record_ordinal = 0;
   /// Also told of every error when set.
   ErrorSink* error_sink = nullptr;
+  /// False for a run that stops after the log (pass 6), needing neither templates nor memory
+  /// outputs, as the language server's runs do.
+  bool writes_memory_files = true;
+  /// The passes finished without a source error, 0 to 6, and 9 after the memory outputs.
+  int passes_done = 0;
 
   RegisterTable registers;
   ConstantTable constants;

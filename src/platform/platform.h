@@ -30,6 +30,31 @@ enum class FileKind { regular, folder, other };
 /// and what it is in `kind`.
 FileHandle open_for_reading(const std::string& path, FileKind& kind);
 
+/// What a file is, and which: two names of one file give the same volume and index.
+struct FileFacts {
+  FileKind kind = FileKind::other;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  std::uint64_t size = 0;  ///< of a regular file
+};
+
+/// The facts of an open file. False (errno set) when they cannot be had.
+bool facts_of(FileHandle file, FileFacts& facts);
+/// The facts of what a name reaches, through links. False (errno set) when it reaches nothing.
+bool facts_of(const std::string& path, FileFacts& facts);
+
+/// The permission bits of the regular file a name itself holds (not through a link), or -1 when
+/// it holds none or the system keeps no such bits.
+int regular_file_mode(const std::string& path);
+/// Gives an open file the permission bits `regular_file_mode` found; nothing where there are none.
+void give_mode(FileHandle file, int mode);
+
+/// Opens what exists at a name (a device, a pipe) for writing, as it is.
+FileHandle open_for_writing(const std::string& path);
+
+/// This process's number, which names its temporary files apart from other runs'.
+std::uint64_t process_id();
+
 /// Creates a new regular file for writing. Whatever already holds the name (a file, a link, a
 /// folder, a device) is refused (EEXIST, or EACCES for a folder on Windows) and is neither
 /// followed nor written through. The file can be removed while it is open, which the interrupt
@@ -102,6 +127,17 @@ bool standard_output_takes_escapes();
 long long write_standard_output(const char* bytes, std::size_t size);
 /// Writes to standard error, ignoring a refusal: there is nowhere left to report it.
 void write_standard_error(std::string_view text);
+
+enum class Standard { output, error };
+/// True when the stream is a terminal or a console, where each line is wanted as it ends.
+bool is_terminal(Standard stream);
+/// Writes to standard output or error: the count written, -1 (errno set) when refused.
+long long write_standard(Standard stream, const char* bytes, std::size_t size);
+/// Reads standard input as it comes, waiting for it: the count, 0 at its end, -1 when refused.
+long long read_standard_input(char* bytes, std::size_t size);
+/// A write to a pipe whose reader has gone then fails with EPIPE instead of ending the process,
+/// for a program that ends on its own when its client goes.
+void let_writes_to_a_closed_pipe_fail();
 
 /// A folder held so that runs in it can take turns. Where nothing is `found()` (a missing output
 /// folder) there is nothing to lock, and the run fails there, or not, as it always has.

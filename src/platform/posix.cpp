@@ -9,16 +9,10 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/signals.h"
 
 namespace rovan::platform {
 namespace {
-
-/// The signals on which a run removes the files it has open for writing before it ends: every
-/// signal whose default action ends the process and that can be caught, asked for (SIGINT,
-/// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2), set off by a timer (SIGALRM, SIGVTALRM, SIGPROF)
-/// or by a limit or a reader gone (SIGXFSZ, SIGXCPU, SIGPIPE). The one list for every tool.
-constexpr int kInterruptSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU, SIGPIPE};
 
 void (*interrupt_clean_up)() noexcept = nullptr;
 
@@ -80,6 +74,55 @@ FileHandle open_for_reading(const std::string& path, FileKind& kind) {
     return kNoFile;
   }
   return fd;
+}
+
+namespace {
+
+void take_facts(const struct stat& status, FileFacts& facts) {
+  facts.kind = S_ISREG(status.st_mode)   ? FileKind::regular
+               : S_ISDIR(status.st_mode) ? FileKind::folder
+                                         : FileKind::other;
+  facts.volume = static_cast<std::uint64_t>(status.st_dev);
+  facts.index = static_cast<std::uint64_t>(status.st_ino);
+  facts.size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+}  // namespace
+
+bool facts_of(FileHandle file, FileFacts& facts) {
+  struct stat status {};
+  if (::fstat(static_cast<int>(file), &status) != 0)
+    return false;
+  take_facts(status, facts);
+  return true;
+}
+
+bool facts_of(const std::string& path, FileFacts& facts) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    return false;
+  take_facts(status, facts);
+  return true;
+}
+
+int regular_file_mode(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return -1;
+  return static_cast<int>(status.st_mode & 0777);
+}
+
+void give_mode(FileHandle file, int mode) {
+  if (mode >= 0)
+    ::fchmod(static_cast<int>(file), static_cast<mode_t>(mode));
+}
+
+FileHandle open_for_writing(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+std::uint64_t process_id() {
+  return static_cast<std::uint64_t>(::getpid());
 }
 
 FileHandle create_new_file(const std::string& path) {
@@ -168,11 +211,32 @@ bool standard_output_takes_escapes() {
 }
 
 long long write_standard_output(const char* bytes, std::size_t size) {
+  return write_standard(Standard::output, bytes, size);
+}
+
+bool is_terminal(Standard stream) {
+  return ::isatty(stream == Standard::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+long long write_standard(Standard stream, const char* bytes, std::size_t size) {
   for (;;) {
-    const ssize_t count = ::write(STDOUT_FILENO, bytes, size);
+    const ssize_t count =
+        ::write(stream == Standard::output ? STDOUT_FILENO : STDERR_FILENO, bytes, size);
     if (count >= 0 || errno != EINTR)
       return count;
   }
+}
+
+long long read_standard_input(char* bytes, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::read(STDIN_FILENO, bytes, size);
+    if (count >= 0 || errno != EINTR)
+      return count;
+  }
+}
+
+void let_writes_to_a_closed_pipe_fail() {
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 void write_standard_error(std::string_view text) {

@@ -223,6 +223,59 @@ FileHandle open_for_reading(const std::string& path, FileKind& kind) {
   return ours(file);
 }
 
+bool facts_of(FileHandle file, FileFacts& facts) {
+  facts = {};
+  // A device or a pipe has no index: its kind is all there is to know.
+  if (::GetFileType(native(file)) != FILE_TYPE_DISK)
+    return true;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(native(file), &information)) {
+    set_errno();
+    return false;
+  }
+  facts.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::folder
+                                                                              : FileKind::regular;
+  facts.volume = information.dwVolumeSerialNumber;
+  facts.index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  facts.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  return true;
+}
+
+bool facts_of(const std::string& path, FileFacts& facts) {
+  const std::wstring wide = widened(path);
+  const HANDLE file = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    set_errno(&wide);
+    return false;
+  }
+  const bool known = facts_of(ours(file), facts);
+  ::CloseHandle(file);
+  return known;
+}
+
+int regular_file_mode(const std::string&) {
+  return -1;
+}
+
+void give_mode(FileHandle, int) {}
+
+FileHandle open_for_writing(const std::string& path) {
+  const std::wstring wide = widened(path);
+  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    set_errno(&wide);
+    return kNoFile;
+  }
+  return ours(file);
+}
+
+std::uint64_t process_id() {
+  return ::GetCurrentProcessId();
+}
+
 FileHandle create_new_file(const std::string& path) {
   const std::wstring wide = widened(path);
   // CREATE_NEW fails on anything at the name, a link included, without following it.
@@ -320,6 +373,7 @@ Arguments::Arguments(int argc, char** argv) {
 
 void prepare_standard_streams() {
   // The C library's streams would turn every line feed into CR LF.
+  ::_setmode(_fileno(stdin), _O_BINARY);
   ::_setmode(_fileno(stdout), _O_BINARY);
   ::_setmode(_fileno(stderr), _O_BINARY);
 }
@@ -360,6 +414,33 @@ long long write_standard_output(const char* bytes, std::size_t size) {
   }
   return write_file(ours(output), bytes, size);
 }
+
+bool is_terminal(Standard stream) {
+  const HANDLE handle =
+      ::GetStdHandle(stream == Standard::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+long long write_standard(Standard stream, const char* bytes, std::size_t size) {
+  const HANDLE handle =
+      ::GetStdHandle(stream == Standard::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  return write_file(ours(handle), bytes, size);
+}
+
+long long read_standard_input(char* bytes, std::size_t size) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE)
+    return 0;
+  return read_file(ours(input), bytes, size);
+}
+
+// Windows has no SIGPIPE: a write to a pipe without a reader fails already.
+void let_writes_to_a_closed_pipe_fail() {}
 
 void write_standard_error(std::string_view text) {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);

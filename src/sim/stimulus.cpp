@@ -1,11 +1,8 @@
 #include "sim/stimulus.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <sstream>
 #include <vector>
 
-#include "platform/platform.h"
+#include "image/text.h"
 
 namespace rovan::sim {
 
@@ -27,65 +24,28 @@ std::vector<std::string> words_of(const std::string& line) {
   }
 }
 
-std::string lower(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'A' && ch <= 'Z')
-      ch = static_cast<char>(ch - 'A' + 'a');
-  return text;
-}
-
-int hex_digit(char ch) {
-  if (ch >= '0' && ch <= '9')
-    return ch - '0';
-  if (ch >= 'A' && ch <= 'F')
-    return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f')
-    return ch - 'a' + 10;
-  return -1;
-}
-
-bool parse_hex2(const std::string& text, std::uint8_t& value) {
-  if (text.size() != 2 || hex_digit(text[0]) < 0 || hex_digit(text[1]) < 0)
-    return false;
-  value = static_cast<std::uint8_t>(hex_digit(text[0]) * 16 + hex_digit(text[1]));
-  return true;
-}
-
-bool parse_decimal(const std::string& text, std::uint64_t& value) {
-  if (text.empty())
-    return false;
-  value = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9')
-      return false;
-    if (value > kLargestCycle / 10)
-      return false;
-    value = value * 10 + static_cast<std::uint64_t>(ch - '0');
-  }
-  return value <= kLargestCycle;
+bool parse_cycle(const std::string& text, std::uint64_t& value) {
+  return image::parse_decimal(text, kLargestCycle, value);
 }
 
 class Parser {
  public:
   explicit Parser(const std::string& name) : name_(name) {}
 
-  void line(const std::string& text, int number) {
+  void line(std::string_view text, std::uint64_t number) {
     number_ = number;
-    const std::string entry = text.substr(0, text.find(';'));
+    const std::string entry(text.substr(0, text.find(';')));
     // A stray control or non-ASCII byte would reach the terminal raw inside a quoted word, and a
     // NUL would cut the message short: name it by its value instead. Comments may hold anything.
     for (const char ch : entry) {
       const auto byte = static_cast<unsigned char>(ch);
-      if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) {
-        char name[16];
-        std::snprintf(name, sizeof name, "byte 0x%02X", byte);
-        fail(std::string(name) + " does not belong in an entry");
-      }
+      if ((byte < 0x20 && byte != '\t') || byte >= 0x7F)
+        fail(image::shown_character(ch) + " does not belong in an entry");
     }
     const std::vector<std::string> words = words_of(entry);
     if (words.empty())
       return;
-    const std::string keyword = lower(words[0]);
+    const std::string keyword = image::lower_case(words[0]);
     if (keyword == "in")
       return in_line(words);
     if (keyword == "interrupt")
@@ -96,18 +56,20 @@ class Parser {
   Stimulus result() { return std::move(stimulus_); }
 
  private:
-  [[noreturn]] void fail(const std::string& text) const { throw InputError{name_, number_, text}; }
+  [[noreturn]] void fail(const std::string& text) const {
+    throw image::ReadError{name_, number_, text};
+  }
 
   void in_line(const std::vector<std::string>& words) {
     if (words.size() < 3)
       fail("'in' needs a port and at least one value");
     std::uint8_t port = 0;
-    if (!parse_hex2(words[1], port))
+    if (!image::parse_hex_byte(words[1], port))
       fail("port '" + words[1] + "' is not two hexadecimal digits");
     std::vector<std::uint8_t> values;
     for (std::size_t i = 2; i < words.size(); ++i) {
       std::uint8_t value = 0;
-      if (!parse_hex2(words[i], value))
+      if (!image::parse_hex_byte(words[i], value))
         fail("value '" + words[i] + "' is not two hexadecimal digits");
       values.push_back(value);
     }
@@ -121,7 +83,7 @@ class Parser {
   void interrupt_line(const std::vector<std::string>& words) {
     if (words.size() < 2)
       fail("'interrupt' needs a cycle or 'every' and a number of cycles");
-    if (lower(words[1]) == "every") {
+    if (image::lower_case(words[1]) == "every") {
       if (words.size() < 3)
         fail("'interrupt every' needs a number of cycles");
       const std::uint64_t period = cycle_count(words[2]);
@@ -141,7 +103,7 @@ class Parser {
 
   std::uint64_t cycle_count(const std::string& text) const {
     std::uint64_t value = 0;
-    if (!parse_decimal(text, value))
+    if (!parse_cycle(text, value))
       fail("'" + text + "' is not a decimal number of cycles up to " +
            std::to_string(kLargestCycle));
     return value;
@@ -153,61 +115,23 @@ class Parser {
   }
 
   const std::string& name_;
-  int number_ = 0;
+  std::uint64_t number_ = 0;
   Stimulus stimulus_;
-  std::map<std::uint8_t, int> port_lines_;
-  int every_line_ = 0;
+  std::map<std::uint8_t, std::uint64_t> port_lines_;
+  std::uint64_t every_line_ = 0;
 };
 
 }  // namespace
 
-std::string InputError::message() const {
-  if (line == 0)
-    return file + ": error: " + text;
-  return file + ":" + std::to_string(line) + ": error: " + text;
-}
-
-Stimulus parse_stimulus(std::istream& in, const std::string& name) {
+Stimulus parse_stimulus(std::string_view bytes, const std::string& name) {
   Parser parser(name);
-  std::string text;
-  int number = 0;
-  while (std::getline(in, text)) {
-    ++number;
-    if (!text.empty() && text.back() == '\r')
-      text.pop_back();
-    parser.line(text, number);
-  }
-  if (in.bad())
-    throw InputError{name, 0, "cannot be read"};
+  image::for_each_line(
+      bytes, [&](std::string_view line, std::uint64_t number) { parser.line(line, number); });
   return parser.result();
 }
 
-Stimulus read_stimulus(const std::string& path) {
-  // Only a regular file is read: a named pipe would hold the run until a writer came, and a
-  // device (/dev/zero, NUL, CON) is no list of inputs.
-  platform::FileKind kind = platform::FileKind::other;
-  const platform::FileHandle file = platform::open_for_reading(path, kind);
-  if (file == platform::kNoFile)
-    throw InputError{path, 0, "cannot be opened: " + platform::error_text(errno)};
-  const struct Closer {
-    platform::FileHandle file;
-    ~Closer() { platform::close_file(file); }
-  } closer{file};
-  if (kind == platform::FileKind::folder)
-    throw InputError{path, 0, "is a folder, not an input file"};
-  if (kind != platform::FileKind::regular)
-    throw InputError{path, 0, "is not a regular file, not an input file"};
-  std::string bytes;
-  char buffer[8192];
-  for (long long count; (count = platform::read_file(file, buffer, sizeof buffer)) != 0;) {
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count < 0)
-      throw InputError{path, 0, "cannot be read"};
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  std::istringstream in(bytes);
-  return parse_stimulus(in, path);
+Stimulus read_stimulus(const std::string& path, image::FileIdentity* identity) {
+  return parse_stimulus(image::read_whole_file(path, identity), path);
 }
 
 }  // namespace rovan::sim

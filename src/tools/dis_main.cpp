@@ -1,10 +1,5 @@
 // rovan-dis: turns a memory image back into source that assembles to the same words.
 
-#include <getopt.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,14 +7,21 @@
 #include "dis/filter.h"
 #include "image/image.h"
 #include "image/labels.h"
-#include "isa/version.h"
-#include "platform/platform.h"
+#include "tools/cli.h"
+#include "tools/output_file.h"
+#include "tools/streams.h"
 
 namespace {
 
-constexpr int kSame = 0;
-constexpr int kRefusedWords = 1;
-constexpr int kFailure = 2;
+using namespace rovan;
+
+enum OptionId { kOutput, kLabels, kFilter };
+
+constexpr tools::OptionSpec kOptions[] = {
+    {kOutput, 'o', "", "FILE"},
+    {kLabels, 'l', "labels", "FILE"},
+    {kFilter, '\0', "filter", "KIND"},
+};
 
 constexpr const char* kHelp =
     "Usage: rovan-dis [options] IMAGE\n"
@@ -41,148 +43,54 @@ constexpr const char* kHelp =
     "  1  some words are no instruction: each is kept as a comment and becomes 0000\n"
     "  2  a usage error, or a file that cannot be read or written\n";
 
-int usage_error(const std::string& text) {
-  std::fprintf(stderr, "rovan-dis: %s\n", text.c_str());
-  return kFailure;
+/// A translate filter of a wave viewer: values on standard input, one text a line on standard
+/// output, each flushed as it is written.
+int filter(const tools::CommandLine& line, const std::string& kind_name) {
+  if (kind_name != "instructions" && kind_name != "addresses")
+    throw tools::UsageError{"--filter is 'instructions' or 'addresses', not '" + kind_name + "'"};
+  if (!line.operands.empty())
+    throw tools::UsageError{"a filter reads standard input, but '" + line.operands.front() +
+                            "' was given"};
+  std::vector<image::Label> labels;
+  if (const tools::GivenOption* listing = line.last(kLabels))
+    labels = image::read_labels(listing->value);
+  const auto kind =
+      kind_name == "instructions" ? dis::FilterKind::instructions : dis::FilterKind::addresses;
+  dis::run_filter(kind, labels, stdin, [](std::string_view text) {
+    tools::standard_output().write(text);
+    tools::standard_output().flush();
+  });
+  return tools::kExitSuccess;
 }
 
-int file_error(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return kFailure;
-}
+int disassemble(const tools::CommandLine& line) {
+  if (const tools::GivenOption* kind = line.last(kFilter))
+    return filter(line, kind->value);
+  const std::string& image_name = tools::only_image(line);
+  std::vector<tools::Input> inputs(1, {image_name, {}});
+  const image::Words words = image::read_image(image_name, &inputs.back().identity);
+  std::vector<image::Label> labels;
+  if (const tools::GivenOption* listing = line.last(kLabels)) {
+    inputs.push_back({listing->value, {}});
+    labels = image::read_labels(listing->value, &inputs.back().identity);
+  }
+  const dis::Disassembly disassembly = dis::disassemble(words, labels, image_name);
 
-/// Writes the whole text, then closes; false with errno set when any of it failed.
-bool write_all(std::FILE* file, const std::string& text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int write_errno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written)
-    errno = write_errno;
-  return written && closed;
+  // Opened only now, so that an input that cannot be read leaves an earlier output alone.
+  if (const tools::GivenOption* output = line.last(kOutput)) {
+    tools::OutputFile file(output->value, inputs);
+    file.stream() << disassembly.source;
+    file.commit();
+  } else {
+    tools::standard_output().write(disassembly.source);
+  }
+  for (const dis::Refusal& refusal : disassembly.refused)
+    tools::standard_error().line(dis::refusal_message(image_name, refusal));
+  return disassembly.refused.empty() ? tools::kExitSuccess : tools::kExitFindings;
 }
-
-struct Options {
-  std::string image;
-  std::string output;  ///< empty for standard output
-  std::string labels;  ///< empty when no listing is given
-};
 
 }  // namespace
 
-int main(int argument_count, char** argument_values) {
-  rovan::platform::prepare_standard_streams();
-  rovan::platform::Arguments arguments(argument_count, argument_values);
-  const int argc = arguments.count();
-  char** const argv = arguments.values();
-  enum { kVersionOption = 256, kFilterOption };
-  const option long_options[] = {
-      {"labels", required_argument, nullptr, 'l'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersionOption},
-      {"filter", required_argument, nullptr, kFilterOption},
-      {nullptr, 0, nullptr, 0},
-  };
-  Options options;
-  bool output_given = false;
-  bool labels_given = false;
-  std::string filter;
-  bool filter_given = false;
-  opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, ":o:l:h", long_options, nullptr)) != -1;) {
-    switch (c) {
-      case 'o':
-        options.output = optarg;
-        output_given = true;
-        break;
-      case 'l':
-        options.labels = optarg;
-        labels_given = true;
-        break;
-      case kFilterOption:
-        filter = optarg;
-        filter_given = true;
-        break;
-      case 'h':
-        std::fputs(kHelp, stdout);
-        return std::fflush(stdout) == 0 ? kSame : kFailure;
-      case kVersionOption:
-        std::printf("rovan-dis %.*s\n", static_cast<int>(rovan::kVersion.size()),
-                    rovan::kVersion.data());
-        return std::fflush(stdout) == 0 ? kSame : kFailure;
-      case ':':
-        return usage_error("option '" + std::string(argv[optind - 1]) + "' needs a file name");
-      default: {
-        // optopt holds the character of a bad short option; for a long option it is 0 when the
-        // option is unknown, or the option's own value when it was given one it takes none of
-        // (only --help and --version can be), and the option is the last word looked at.
-        if (optopt == 'h' || optopt == kVersionOption) {
-          const std::string argument = argv[optind - 1];
-          return usage_error("option '" + argument.substr(0, argument.find('=')) +
-                             "' takes no value");
-        }
-        return usage_error(
-            "unknown option '" +
-            (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1]) +
-            "'; try 'rovan-dis --help'");
-      }
-    }
-  }
-  if (labels_given && options.labels.empty())
-    return usage_error("the name after --labels is empty");
-  if (filter_given) {
-    if (filter != "instructions" && filter != "addresses")
-      return usage_error("--filter is 'instructions' or 'addresses', not '" + filter + "'");
-    if (optind != argc)
-      return usage_error("a filter reads standard input, but '" + std::string(argv[optind]) +
-                         "' was given");
-    std::vector<rovan::image::Label> labels;
-    try {
-      if (labels_given)
-        labels = rovan::image::read_labels(options.labels);
-    } catch (const rovan::image::ReadError& error) {
-      return file_error(error.message());
-    }
-    const auto kind = filter == "instructions" ? rovan::dis::FilterKind::instructions
-                                               : rovan::dis::FilterKind::addresses;
-    if (!rovan::dis::run_filter(kind, labels, stdin, stdout))
-      return usage_error(std::string("cannot write to standard output: ") + std::strerror(errno));
-    return kSame;
-  }
-  if (optind == argc)
-    return usage_error("no image named; try 'rovan-dis --help'");
-  if (argc - optind > 1)
-    return usage_error("one image only, but '" + std::string(argv[optind + 1]) + "' follows '" +
-                       argv[optind] + "'");
-  options.image = argv[optind];
-  if (options.image.empty())
-    return usage_error("the image name is empty");
-  if (output_given && options.output.empty())
-    return usage_error("the name after -o is empty");
-  if (labels_given && options.labels.empty())
-    return usage_error("the name after --labels is empty");
-
-  rovan::dis::Disassembly disassembly;
-  try {
-    const rovan::image::Words words = rovan::image::read_image(options.image);
-    std::vector<rovan::image::Label> labels;
-    if (labels_given)
-      labels = rovan::image::read_labels(options.labels);
-    disassembly = rovan::dis::disassemble(words, labels, options.image);
-  } catch (const rovan::image::ReadError& error) {
-    return file_error(error.message());
-  }
-
-  for (const rovan::dis::Refusal& refusal : disassembly.refused)
-    std::fprintf(stderr, "%s\n", rovan::dis::refusal_message(options.image, refusal).c_str());
-
-  // Opened only now, so that an image that cannot be read leaves an earlier output alone.
-  if (output_given) {
-    std::FILE* file = std::fopen(options.output.c_str(), "wb");
-    if (file == nullptr || !write_all(file, disassembly.source))
-      return file_error(options.output +
-                        ": error: cannot write: " + rovan::platform::error_text(errno));
-  } else if (!write_all(stdout, disassembly.source)) {
-    return usage_error("cannot write to standard output: " + rovan::platform::error_text(errno));
-  }
-  return disassembly.refused.empty() ? kSame : kRefusedWords;
+int main(int argc, char** argv) {
+  return tools::run_tool({"rovan-dis", kHelp, kOptions}, argc, argv, disassemble);
 }

@@ -181,14 +181,9 @@ int run_firmware(const Options& options) {
   sim::Stimulus stimulus;
   try {
     program = image::read_image(options.image);
-  } catch (const image::ReadError& error) {
-    std::fprintf(stderr, "%s\n", error.message().c_str());
-    return kFailure;
-  }
-  try {
     if (!options.input.empty())
       stimulus = sim::read_stimulus(options.input);
-  } catch (const sim::InputError& error) {
+  } catch (const image::ReadError& error) {
     std::fprintf(stderr, "%s\n", error.message().c_str());
     return kFailure;
   }

@@ -1,39 +1,46 @@
 // rovan-sim: runs a memory image on a model of the processor, exact to the cycle.
 
-#include <getopt.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <map>
-#include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "image/image.h"
 #include "image/labels.h"
+#include "image/text.h"
 #include "isa/version.h"
 #include "platform/platform.h"
 #include "sim/machine.h"
 #include "sim/report.h"
 #include "sim/stimulus.h"
 #include "sim/vcd.h"
+#include "tools/cli.h"
+#include "tools/output_file.h"
+#include "tools/streams.h"
 
 namespace {
 
 using namespace rovan;
 
-constexpr int kStopped = 0;
-constexpr int kFault = 1;
-constexpr int kFailure = 2;
+enum OptionId { kInput, kMaxCycles, kTrace, kLabels, kVcd, kVcdPeriod, kStackDepth };
+
+constexpr tools::OptionSpec kOptions[] = {
+    {kInput, 'i', "input", "FILE"},
+    {kMaxCycles, 'n', "max-cycles", "N"},
+    {kTrace, 't', "trace", ""},
+    {kLabels, 'l', "labels", "FILE"},
+    {kVcd, '\0', "vcd", "FILE"},
+    {kVcdPeriod, '\0', "vcd-period", "TIME"},
+    {kStackDepth, '\0', "stack-depth", "N"},
+};
 
 /// Half the counter's range, so that no sum of cycles in a run can overflow.
 constexpr std::uint64_t kLargestLimit = UINT64_MAX / 2;
 
-const char kUsage[] =
+constexpr const char* kHelp =
     "usage: rovan-sim [options] IMAGE\n"
     "\n"
     "Runs a memory image (.hex, .dec, .coe or .vhd) on a model of the ROVAN, exact to the\n"
@@ -66,156 +73,40 @@ const char kUsage[] =
     "exit status: 0 stopped normally, 1 fault (a word that is not an instruction, call stack\n"
     "full or empty), 2 usage, or an image or file that cannot be read or written.\n";
 
-struct Options {
-  std::string image;
-  std::string input;
-  std::string labels;
-  std::string vcd;
-  std::uint64_t vcd_period = 1;
-  std::string vcd_unit = "ns";
-  sim::Limits limits;
-  bool trace = false;
-};
-
-int usage_error(const std::string& text) {
-  std::fprintf(stderr, "rovan-sim: %s\n", text.c_str());
-  return kFailure;
-}
-
-bool parse_count(const char* text, std::uint64_t largest, std::uint64_t& value) {
-  if (*text == '\0')
-    return false;
-  value = 0;
-  for (const char* ch = text; *ch != '\0'; ++ch) {
-    if (*ch < '0' || *ch > '9')
-      return false;
-    const auto digit = static_cast<std::uint64_t>(*ch - '0');
-    if (value > (largest - digit) / 10)
-      return false;
-    value = value * 10 + digit;
-  }
-  return true;
-}
-
 /// "10ns": a whole number from 1 to 1,000,000 and a unit of the dump's time scale.
-bool parse_period(const std::string& text, std::uint64_t& period, std::string& unit) {
-  const std::size_t digits = text.find_first_not_of("0123456789");
-  if (digits == 0 || digits == std::string::npos)
-    return false;
-  unit = text.substr(digits);
-  if (unit != "fs" && unit != "ps" && unit != "ns" && unit != "us" && unit != "ms" && unit != "s")
-    return false;
-  return parse_count(text.substr(0, digits).c_str(), 1'000'000, period) && period != 0;
-}
-
-/// The option getopt_long complains about, as the user wrote it.
-std::string option_name(int short_name, const char* argument) {
-  const std::string text = argument;
-  if (text.rfind("--", 0) == 0 || short_name <= 0 || short_name >= 128)
-    return text.substr(0, text.find('='));
-  return std::string("-") + static_cast<char>(short_name);
-}
-
-/// Parses argv; gives an exit status when the run should end here.
-std::optional<int> parse_options(int argc, char** argv, Options& options) {
-  enum { kVcd = 128, kVcdPeriod, kStackDepth, kVersion };
-  static const option kLong[] = {
-      {"input", required_argument, nullptr, 'i'},
-      {"max-cycles", required_argument, nullptr, 'n'},
-      {"trace", no_argument, nullptr, 't'},
-      {"labels", required_argument, nullptr, 'l'},
-      {"vcd", required_argument, nullptr, kVcd},
-      {"vcd-period", required_argument, nullptr, kVcdPeriod},
-      {"stack-depth", required_argument, nullptr, kStackDepth},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0},
-  };
-  opterr = 0;
-  std::set<std::string> named;  // the file options given, empty names included
-  for (;;) {
-    const int option = getopt_long(argc, argv, ":i:n:tl:h", kLong, nullptr);
-    if (option == -1)
-      break;
-    std::uint64_t count = 0;
-    switch (option) {
-      case 'i':
-        options.input = optarg;
-        named.insert("--input");
-        break;
-      case 'n':
-        if (!parse_count(optarg, kLargestLimit, count))
-          return usage_error("--max-cycles needs a decimal number of cycles from 0 to " +
-                             std::to_string(kLargestLimit) + ", not '" + optarg + "'");
-        options.limits.max_cycles = count;
-        break;
-      case 't':
-        options.trace = true;
-        break;
-      case 'l':
-        options.labels = optarg;
-        named.insert("--labels");
-        break;
-      case kVcd:
-        options.vcd = optarg;
-        named.insert("--vcd");
-        break;
-      case kVcdPeriod:
-        if (!parse_period(optarg, options.vcd_period, options.vcd_unit))
-          return usage_error(std::string("--vcd-period needs a whole number from 1 to 1000000 "
-                                         "and a unit (fs, ps, ns, us, ms or s), such as 10ns, "
-                                         "not '") +
-                             optarg + "'");
-        break;
-      case kStackDepth:
-        if (!parse_count(optarg, 255, count))
-          return usage_error(std::string("--stack-depth needs a number from 0 to 255, not '") +
-                             optarg + "'");
-        options.limits.stack_depth = static_cast<int>(count);
-        break;
-      case 'h':
-        std::fputs(kUsage, stdout);
-        return kStopped;
-      case kVersion:
-        std::printf("rovan-sim %s\n", std::string(rovan::kVersion).c_str());
-        return kStopped;
-      case ':':
-        return usage_error("option " + option_name(optopt, argv[optind - 1]) + " needs a value");
-      default:
-        return usage_error("unknown option " + option_name(optopt, argv[optind - 1]) +
-                           "; see rovan-sim --help");
-    }
-  }
-  // An empty name would otherwise read as the option not given at all.
-  for (const auto& [name, value] :
-       {std::pair{"--input", &options.input}, std::pair{"--labels", &options.labels},
-        std::pair{"--vcd", &options.vcd}})
-    if (named.count(name) != 0 && value->empty())
-      return usage_error(std::string("the name after ") + name + " is empty");
-  // The dump's times count in the period's units and must stay within 64 bits.
-  if (options.limits.max_cycles > UINT64_MAX / options.vcd_period - 2)
-    return usage_error("--max-cycles " + std::to_string(options.limits.max_cycles) +
-                       " cycles of the --vcd-period would pass the waveform's largest time");
-  if (optind == argc)
-    return usage_error("no image given; see rovan-sim --help");
-  if (optind + 1 < argc)
-    return usage_error(std::string("one image only, but also '") + argv[optind + 1] + "' given");
-  options.image = argv[optind];
-  return std::nullopt;
+std::pair<std::uint64_t, std::string> period_value(const tools::GivenOption& option) {
+  const std::string& text = option.value;
+  const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+  const std::string unit = text.substr(digits);
+  const bool unit_known =
+      unit == "fs" || unit == "ps" || unit == "ns" || unit == "us" || unit == "ms" || unit == "s";
+  std::uint64_t period = 0;
+  if (!unit_known ||
+      !image::parse_decimal(std::string_view(text).substr(0, digits), 1'000'000, period) ||
+      period == 0)
+    throw tools::UsageError{
+        "--vcd-period needs a whole number from 1 to 1000000 and a unit (fs, "
+        "ps, ns, us, ms or s), such as 10ns, not '" +
+        text + "'"};
+  return {period, unit};
 }
 
 /// Prints what the run does, as it does it.
 class Console : public sim::Observer {
  public:
-  Console(bool trace, std::map<std::uint8_t, std::string> labels, sim::VcdWriter* vcd)
-      : trace_(trace), labels_(std::move(labels)), vcd_(vcd) {
+  Console(bool trace, std::map<std::uint8_t, std::string> labels, tools::OutputFile* vcd_file,
+          sim::VcdWriter* vcd)
+      : trace_(trace), labels_(std::move(labels)), vcd_file_(vcd_file), vcd_(vcd) {
     wants_steps = trace || vcd != nullptr;
   }
 
   void output(std::uint64_t cycle, std::uint8_t port, std::uint8_t value) override {
-    std::printf("%llu %02X %02X\n", static_cast<unsigned long long>(cycle), port, value);
-    if (vcd_ != nullptr)
+    tools::standard_output().line(std::to_string(cycle) + " " + isa::hex_byte(port) + " " +
+                                  isa::hex_byte(value));
+    if (vcd_ != nullptr) {
       vcd_->output(cycle, port, value);
+      vcd_file_->check();
+    }
   }
 
   void instruction(std::uint64_t cycle, std::uint8_t address, std::uint16_t word,
@@ -228,102 +119,89 @@ class Console : public sim::Observer {
       if (label != labels_.end())
         target = label->second;
     }
-    const std::string line = sim::trace_line(cycle, address, word, decoded, target);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    tools::standard_error().line(sim::trace_line(cycle, address, word, decoded, target));
   }
 
   void interrupt(std::uint64_t cycle, std::uint8_t pushed) override {
     if (trace_)
-      std::fprintf(stderr, "%s\n", sim::interrupt_line(cycle, pushed).c_str());
+      tools::standard_error().line(sim::interrupt_line(cycle, pushed));
   }
 
   void boundary(std::uint64_t cycle, const sim::State& state, bool irq_pending) override {
-    if (vcd_ != nullptr)
+    if (vcd_ != nullptr) {
       vcd_->boundary(cycle, state, irq_pending);
+      vcd_file_->check();
+    }
   }
 
  private:
   bool trace_;
   std::map<std::uint8_t, std::string> labels_;
+  tools::OutputFile* vcd_file_;
   sim::VcdWriter* vcd_;
 };
 
-int simulate(const Options& options) {
-  sim::Program program{};
+int simulate(const tools::CommandLine& line) {
+  const std::string& image_name = tools::only_image(line);
+  sim::Limits limits;
+  if (const tools::GivenOption* option = line.last(kMaxCycles))
+    limits.max_cycles = tools::number_value(*option, kLargestLimit);
+  if (const tools::GivenOption* option = line.last(kStackDepth))
+    limits.stack_depth = static_cast<int>(tools::number_value(*option, 255));
+  const bool trace = line.last(kTrace) != nullptr;
+
+  std::vector<tools::Input> inputs(1, {image_name, {}});
+  const sim::Program program = image::read_image(image_name, &inputs.back().identity);
   std::map<std::uint8_t, std::string> labels;
+  if (const tools::GivenOption* listing = line.last(kLabels)) {
+    inputs.push_back({listing->value, {}});
+    for (const image::Label& label : image::read_labels(listing->value, &inputs.back().identity))
+      labels.emplace(label.address, label.name);  // the first name of an address wins
+  }
   sim::Stimulus stimulus;
-  try {
-    program = image::read_image(options.image);
-    if (!options.labels.empty())
-      for (const image::Label& label : image::read_labels(options.labels))
-        labels.emplace(label.address, label.name);  // the first name of an address wins
-  } catch (const image::ReadError& error) {
-    std::fprintf(stderr, "%s\n", error.message().c_str());
-    return kFailure;
-  }
-  try {
-    if (!options.input.empty())
-      stimulus = sim::read_stimulus(options.input);
-  } catch (const sim::InputError& error) {
-    std::fprintf(stderr, "%s\n", error.message().c_str());
-    return kFailure;
+  if (const tools::GivenOption* input = line.last(kInput)) {
+    inputs.push_back({input->value, {}});
+    stimulus = sim::read_stimulus(input->value, &inputs.back().identity);
   }
 
-  std::ofstream vcd_file;
-  std::unique_ptr<sim::VcdWriter> vcd;
-  if (!options.vcd.empty()) {
-    vcd_file.open(options.vcd, std::ios::binary | std::ios::trunc);
-    if (!vcd_file) {
-      std::fprintf(stderr, "%s: error: cannot be written: %s\n", options.vcd.c_str(),
-                   rovan::platform::error_text(errno).c_str());
-      return kFailure;
-    }
-    vcd = std::make_unique<sim::VcdWriter>(vcd_file, "rovan-sim " + std::string(kVersion),
-                                           options.vcd_period, options.vcd_unit);
-  }
+  std::uint64_t vcd_period = 1;
+  std::string vcd_unit = "ns";
+  if (const tools::GivenOption* option = line.last(kVcdPeriod))
+    std::tie(vcd_period, vcd_unit) = period_value(*option);
+  // The dump's times count in the period's units and must stay within 64 bits.
+  if (limits.max_cycles > UINT64_MAX / vcd_period - 2)
+    throw tools::UsageError{"--max-cycles " + std::to_string(limits.max_cycles) +
+                            " cycles of the --vcd-period would pass the waveform's largest time"};
 
-  // A trace can be millions of lines: buffer standard error like standard output.
-  static char trace_buffer[1 << 16];
-  if (options.trace)
-    std::setvbuf(stderr, trace_buffer, _IOFBF, sizeof trace_buffer);
+  std::optional<tools::OutputFile> vcd_file;
+  std::optional<sim::VcdWriter> vcd;
+  if (const tools::GivenOption* dump = line.last(kVcd)) {
+    vcd_file.emplace(dump->value, inputs);
+    vcd.emplace(vcd_file->stream(), "rovan-sim " + std::string(kVersion), vcd_period, vcd_unit);
+  }
 
   sim::State state;
-  sim::Limits limits = options.limits;
-  limits.fast_forward = !options.trace;  // a trace shows every iteration of a waiting loop
-  Console console(options.trace, std::move(labels), vcd.get());
+  limits.fast_forward = !trace;  // a trace shows every iteration of a waiting loop
+  Console console(trace, std::move(labels), vcd_file ? &*vcd_file : nullptr, vcd ? &*vcd : nullptr);
   if (vcd)
     vcd->boundary(0, state);
   const sim::Stop stop = sim::run(program, stimulus, limits, console, state);
 
-  int status = stop.reason == sim::StopReason::halted || stop.reason == sim::StopReason::cycle_limit
-                   ? kStopped
-                   : kFault;
-  if (vcd) {
+  tools::standard_output().flush();
+  if (vcd)
     vcd->finish(stop.cycle);
-    vcd_file.close();
-    if (!vcd_file) {
-      std::fprintf(stderr, "%s: error: cannot be written\n", options.vcd.c_str());
-      status = kFailure;
-    }
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "rovan-sim: standard output cannot be written\n");
-    status = kFailure;
-  }
-  std::fprintf(stderr, "%s\n", sim::stop_line(stop, state).c_str());
-  std::fflush(stderr);
-  return status;
+  // The stop line comes even when the dump then cannot be put in place.
+  tools::standard_error().line(sim::stop_line(stop, state));
+  tools::standard_error().flush();
+  if (vcd_file)
+    vcd_file->commit();
+  return stop.reason == sim::StopReason::halted || stop.reason == sim::StopReason::cycle_limit
+             ? tools::kExitSuccess
+             : tools::kExitFindings;
 }
 
 }  // namespace
 
-int main(int argument_count, char** argument_values) {
-  rovan::platform::prepare_standard_streams();
-  rovan::platform::Arguments arguments(argument_count, argument_values);
-  const int argc = arguments.count();
-  char** const argv = arguments.values();
-  Options options;
-  if (const std::optional<int> status = parse_options(argc, argv, options))
-    return *status;
-  return simulate(options);
+int main(int argc, char** argv) {
+  return tools::run_tool({"rovan-sim", kHelp, kOptions}, argc, argv, simulate);
 }

@@ -75,10 +75,16 @@ TEST(DisTool, FilterUsage) {
   ScratchDir scratch;
   Outcome o = run_dis("--filter opcodes");
   EXPECT_EQ(2, o.status);
-  EXPECT_EQ("rovan-dis: --filter is 'instructions' or 'addresses', not 'opcodes'\n", o.err);
+  EXPECT_EQ(
+      "rovan-dis: --filter is 'instructions' or 'addresses', not 'opcodes'\nTry 'rovan-dis "
+      "--help'.\n",
+      o.err);
   o = run_dis("--filter instructions prog.hex");
   EXPECT_EQ(2, o.status);
-  EXPECT_EQ("rovan-dis: a filter reads standard input, but 'prog.hex' was given\n", o.err);
+  EXPECT_EQ(
+      "rovan-dis: a filter reads standard input, but 'prog.hex' was given\nTry 'rovan-dis "
+      "--help'.\n",
+      o.err);
   o = run_command(std::string("printf '8105\\nC3B4\\nnot a value' | '") + ROVAN_DIS_EXE +
                   "' --filter instructions");
   EXPECT_EQ(0, o.status);

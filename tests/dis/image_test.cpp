@@ -112,14 +112,6 @@ TEST(ReadImage, VhdBlocksInFileOrderHighestAddressFirst) {
   EXPECT_EQ(expected, read_image("rom.VHD"));
 }
 
-TEST(ReadImage, FewerBlocksLeaveTheRestEmpty) {
-  ScratchDir scratch;
-  write_file("one.vhd", "X\"" + std::string(60, '0') + "8080\"\n");
-  Words expected{};
-  expected[0] = 0x8080;
-  EXPECT_EQ(expected, read_image("one.vhd"));
-}
-
 TEST(ReadImage, EmptyHexFileIsAllEmptyWords) {
   ScratchDir scratch;
   write_file("empty.hex", "");
@@ -165,6 +157,13 @@ TEST(ReadImage, EveryRefusal) {
       {"p.coe", "v=" + repeated("0,\n", 256) + "0;", "p.coe:257: error: more than 256 words"},
       {"p.vhd", "entity rom is\nend;\n",
        "p.vhd: error: no block of 64 hexadecimal digits, so no program memory"},
+      {"p.vhd", "X\"" + std::string(60, '0') + "8080\"\n",
+       "p.vhd: error: 1 blocks of 64 hexadecimal digits found, where program memory has 16"},
+      // An underscore is valid inside a VHDL bit string, but such a block is not one of ours.
+      {"p.vhd",
+       repeated("X\"" + std::string(64, '0') + "\"\n", 7) + "X\"" + std::string(32, '0') + "_" +
+           std::string(32, '0') + "\"\n" + repeated("X\"" + std::string(64, '0') + "\"\n", 8),
+       "p.vhd: error: 15 blocks of 64 hexadecimal digits found, where program memory has 16"},
       {"p.vhd", vhd_blocks + "-- again\nX\"" + std::string(64, '1') + "\"\n",
        "p.vhd:18: error: a 17th block of 64 hexadecimal digits: more than 256 words"},
       {"p.bin", "0000\n",
@@ -178,14 +177,8 @@ TEST(ReadImage, EveryRefusal) {
   }
 }
 
-TEST(ReadImage, FilesThatCannotBeRead) {
+TEST(ReadImage, AFolderWithADotGivesNoExtension) {
   ScratchDir scratch;
-  EXPECT_EQ("missing.hex: error: cannot open: No such file or directory",
-            error_of([] { read_image("missing.hex"); }));
-  std::filesystem::create_directory("folder.hex");
-  EXPECT_EQ("folder.hex: error: cannot read: Is a directory",
-            error_of([] { read_image("folder.hex"); }));
-  // A folder in the path whose name has a dot does not give the file an extension.
   std::filesystem::create_directory("dir.hex");
   write_file("dir.hex/image", "0000\n");
   EXPECT_EQ(
@@ -268,6 +261,9 @@ TEST(ReadLabels, EveryRefusal) {
       {heading + repeated("00  a_label\r\n", 1000) + "00  one_more\r\n",
        "l.txt:1003: error: not a labels listing of rovan: more than 1000 labels, the most the "
        "assembler holds"},
+      // The longest line the assembler reads must hold the label and a JUMP to it.
+      {heading + "00  " + std::string(kLongestName + 1, 'a') + "\r\n",
+       "l.txt:3: error: not a labels listing of rovan: a label longer than the assembler reads"},
       {"No labels were specified in the RVN file.\r\n",
        "l.txt:1: error: not a labels listing of rovan: the example of a source without labels "
        "ends early"},

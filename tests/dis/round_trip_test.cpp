@@ -13,6 +13,7 @@
 
 #include "isa/instruction.h"
 #include "processes.h"
+#include "support/instruction_set.h"
 #include "support/scratch.h"
 
 namespace rovan::testing {
@@ -130,10 +131,29 @@ TEST(RoundTrip, RefusedWordsBecomeEmptyAndEverythingElseKeepsItsAddress) {
   EXPECT_EQ(expected, read_file("back.hex"));
 }
 
+/// A label far longer than any column: it stands on its own line, the other lines stay narrow,
+/// and the assembler reads the source back.
+TEST(RoundTrip, ALabelOfMillionsOfCharacters) {
+  ScratchDir scratch;
+  const std::string name(3'000'000, 'q');
+  // 00 JUMP 02, 01 CALL 02, 02 RETURN.
+  write_file("long.hex", "8102\r\n8302\r\n8080\r\n");
+  write_file("given.txt",
+             "Table of addresses and their specified labels.\r\n\r\n02  " + name + "\r\n");
+  const Outcome outcome = run_dis("--labels given.txt long.hex -o back.rvn");
+  ASSERT_EQ(0, outcome.status) << outcome.err;
+  const std::string source = read_file("back.rvn");
+  EXPECT_NE(std::string::npos, source.find("\n" + name + ":\n")) << source.size();
+  EXPECT_GT(3 * name.size() + 200, source.size());
+  ASSERT_NO_FATAL_FAILURE(assemble("back"));
+  EXPECT_EQ(0u, read_file("back.hex").find("8102\r\n8302\r\n8080\r\n0000\r\n"));
+}
+
 /// Random images, many of whose words are no instruction, with labels at random addresses: the
 /// output assembles to the image with each reported word made 0000, and every given label comes
 /// back at its address, in the order of the addresses.
 TEST(RoundTrip, RandomImagesWithRefusedWordsAndLabels) {
+  const std::vector<bool> producible = producible_words();
   unsigned state = 2026;
   const auto next = [&](unsigned limit) {
     state = state * 1103515245U + 12345U;
@@ -170,7 +190,8 @@ TEST(RoundTrip, RandomImagesWithRefusedWordsAndLabels) {
       std::snprintf(text, sizeof text,
                     "random.hex: address %02X: word %04X is not an instruction\n", address,
                     words[address]);
-      if (outcome.err.find(text) != std::string::npos) {
+      // Which words are refused is the encoder's to say, not the tool under test's.
+      if (!producible[words[address]]) {
         expected_err += text;
         words[address] = 0;
       }

@@ -16,32 +16,16 @@ TEST(DisTool, EachEndingHasItsMessageAndStatus) {
     int status;
     const char* err;
   };
+  // The refusals the two tools share are in tests/tools; these are the disassembler's own.
   const Case cases[] = {
-      {"", 2, "rovan-dis: no image named; try 'rovan-dis --help'\n"},
-      {"-x p.hex", 2, "rovan-dis: unknown option '-x'; try 'rovan-dis --help'\n"},
-      {"--bogus p.hex", 2, "rovan-dis: unknown option '--bogus'; try 'rovan-dis --help'\n"},
-      {"--labels=p.hex -xq p.hex", 2, "rovan-dis: unknown option '-x'; try 'rovan-dis --help'\n"},
-      {"--version=1 p.hex", 2, "rovan-dis: option '--version' takes no value\n"},
-      {"--help=x", 2, "rovan-dis: option '--help' takes no value\n"},
-      {"p.hex q.hex", 2, "rovan-dis: one image only, but 'q.hex' follows 'p.hex'\n"},
-      {"p.hex -o", 2, "rovan-dis: option '-o' needs a file name\n"},
-      {"p.hex --labels", 2, "rovan-dis: option '--labels' needs a file name\n"},
-      {"''", 2, "rovan-dis: the image name is empty\n"},
-      {"-o '' p.hex", 2, "rovan-dis: the name after -o is empty\n"},
-      {"missing.hex", 2, "missing.hex: error: cannot open: No such file or directory\n"},
+      {"--labels=p.hex -xq p.hex", 2, "rovan-dis: unknown option '-x'\nTry 'rovan-dis --help'.\n"},
       {"p.txt", 2,
        "p.txt: error: not a memory image: the name ends in none of .hex, .dec, .coe, .vhd\n"},
       {"bad.hex", 2, "bad.hex:2: error: 'x' is not a hexadecimal digit\n"},
-      {"-l p.hex p.hex", 2,
-       "p.hex:1: error: not a labels listing of rovan: the first line is neither \"Table of "
-       "addresses and their specified labels.\" nor \"No labels were specified in the RVN "
-       "file.\"\n"},
-      {"-o no/such/folder.rvn p.hex", 2,
-       "no/such/folder.rvn: error: cannot write: No such file or directory\n"},
-      {"p.hex > /dev/full", 2,
-       "rovan-dis: cannot write to standard output: No space left on device\n"},
       {"p.hex", 0, ""},
       {"p.hex -o out.rvn", 0, ""},
+      {"-oout.rvn p.hex", 0, ""},
+      {"-o out.rvn p.hex >&-", 0, ""},
   };
   ScratchDir scratch;
   write_file("p.hex", "8080\r\n");
@@ -77,20 +61,13 @@ TEST(DisTool, AFailedRunLeavesAnEarlierOutputAlone) {
   EXPECT_EQ("earlier", read_file("out.rvn"));
 }
 
-TEST(DisTool, HelpAndVersion) {
+TEST(DisTool, Help) {
   ScratchDir scratch;
-  const Outcome version = run_dis("--version");
-  EXPECT_EQ(0, version.status);
-  EXPECT_EQ("rovan-dis 1.10\n", version.out);
-  EXPECT_EQ("", version.err);
-  for (const char* option : {"-h", "--help"}) {
-    const Outcome help = run_dis(option);
-    EXPECT_EQ(0, help.status);
-    EXPECT_EQ(0U, help.out.find("Usage: rovan-dis [options] IMAGE\n")) << help.out;
-    for (const char* part : {"-o FILE", "-l, --labels FILE", "--version", "Exit status:"})
-      EXPECT_NE(std::string::npos, help.out.find(part)) << part;
-    EXPECT_EQ("", help.err);
-  }
+  const Outcome help = run_dis("--help");
+  EXPECT_EQ(0, help.status);
+  EXPECT_EQ(0U, help.out.find("Usage: rovan-dis [options] IMAGE\n")) << help.out;
+  for (const char* part : {"-o FILE", "-l, --labels FILE", "--version", "Exit status:"})
+    EXPECT_NE(std::string::npos, help.out.find(part)) << part;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
+#include "fuzz/tool_harness.h"
 #include "support/scratch.h"
 
 namespace rovan {
@@ -51,6 +52,38 @@ TEST(FuzzRegressions, KeptTemplatesRunCleanly) {
         fuzz::assemble_in(folder.path(), fuzz::kFixedProgram, templates.vhd, templates.coe);
     EXPECT_EQ("", outcome.problem) << input;
   }
+}
+
+TEST(FuzzRegressions, KeptToolInputsRunCleanly) {
+  testing::TempFolder folder;
+  const std::string vhd = templates_file("ROM_form.vhd");
+  const std::string coe = templates_file("ROM_form.coe");
+  for (const fs::path& input : kept_inputs("image"))
+    EXPECT_EQ("", fuzz::check_image(testing::read_file(input))) << input;
+  for (const fs::path& input : kept_inputs("labels"))
+    EXPECT_EQ("", fuzz::check_labels(testing::read_file(input))) << input;
+  for (const fs::path& input : kept_inputs("stimulus"))
+    EXPECT_EQ("", fuzz::check_stimulus(testing::read_file(input))) << input;
+  for (const fs::path& input : kept_inputs("round_trip"))
+    EXPECT_EQ("", fuzz::check_round_trip(folder.path(), testing::read_file(input), vhd, coe))
+        << input;
+}
+
+TEST(FuzzHarness, TheToolChecksHoldForImagesOfEveryFormat) {
+  testing::TempFolder folder;
+  const std::string vhd = templates_file("ROM_form.vhd");
+  const std::string coe = templates_file("ROM_form.coe");
+  // A jump, a word no instruction writes, a call and a return, as .hex and as .dec.
+  for (const char* input : {"08103\r\n8F00\r\n8304\r\n0000\r\n8080\r\n",
+                            "1 33027 \n 36608 \n 33540 \n 0 \n 32896 \n"}) {
+    EXPECT_EQ("", fuzz::check_image(input)) << input;
+    EXPECT_EQ("", fuzz::check_round_trip(folder.path(), input, vhd, coe)) << input;
+  }
+  EXPECT_EQ("", fuzz::check_image("3no blocks"));
+  EXPECT_EQ("",
+            fuzz::check_labels("Table of addresses and their specified labels.\r\n\r\n00  a\r\n"));
+  EXPECT_EQ("", fuzz::check_stimulus("in 01 02\ninterrupt every 5\n"));
+  EXPECT_EQ("", fuzz::check_stimulus("in \x01\n"));
 }
 
 TEST(FuzzHarness, SplitsTheTemplatesAtTheFirstSeparator) {

@@ -3,7 +3,6 @@
 // through a file and an over-long name are golden cases under tests/cases.)
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,32 +24,7 @@ using testing::unexpected_failure;
 using testing::up_to_pass1_heading;
 using testing::write_file;
 
-/// A small tmpfs mounted on a folder for the lifetime of the object; needs root.
-class SmallDisk {
- public:
-  SmallDisk(const fs::path& where, const char* size) : where_(where) {
-    fs::create_directory(where_);
-    const std::string options = std::string("size=") + size;
-    if (::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0)
-      mounted_ = true;
-    else
-      refusal_ = std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_)
-      ::umount(where_.c_str());
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& refusal() const { return refusal_; }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-  std::string refusal_;
-};
+using testing::SmallDisk;
 
 TEST(RealFault, DiskFillsUpWhilePass1Writes) {
   if (::geteuid() != 0)

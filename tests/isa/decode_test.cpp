@@ -9,67 +9,10 @@
 
 #include "codegen/encode.h"
 #include "isa/instruction.h"
+#include "support/instruction_set.h"
 
 namespace rovan::isa {
 namespace {
-
-/// Every instruction each row of the table can write: every operand value, operand form and flag
-/// test.
-std::vector<Instruction> every_instruction() {
-  std::vector<Instruction> all;
-  const Condition conditions[] = {Condition::always, Condition::z, Condition::nz, Condition::c,
-                                  Condition::nc};
-  for (const InstructionRow& row : kInstructionSet) {
-    Instruction in;
-    in.operation = row.operation;
-    switch (row.form) {
-      case Form::register_operand:
-      case Form::port:
-        for (unsigned x = 0; x < 16; ++x) {
-          in.x = static_cast<std::uint8_t>(x);
-          in.register_form = false;
-          in.y = 0;
-          for (unsigned k = 0; k < 256; ++k) {
-            in.value = static_cast<std::uint8_t>(k);
-            all.push_back(in);
-          }
-          in.register_form = true;
-          in.value = 0;
-          for (unsigned y = 0; y < 16; ++y) {
-            in.y = static_cast<std::uint8_t>(y);
-            all.push_back(in);
-          }
-        }
-        break;
-      case Form::shift:
-        for (unsigned x = 0; x < 16; ++x) {
-          in.x = static_cast<std::uint8_t>(x);
-          all.push_back(in);
-        }
-        break;
-      case Form::target:
-        for (const Condition condition : conditions) {
-          in.condition = condition;
-          for (unsigned a = 0; a < 256; ++a) {
-            in.value = static_cast<std::uint8_t>(a);
-            all.push_back(in);
-          }
-        }
-        break;
-      case Form::condition:
-        for (const Condition condition : conditions) {
-          in.condition = condition;
-          all.push_back(in);
-        }
-        break;
-      case Form::keyword_choice:
-      case Form::keyword:
-        all.push_back(in);
-        break;
-    }
-  }
-  return all;
-}
 
 /// Splits "MNEMONIC op1, op2" and hands the operands to the assembler's encoding as their
 /// resolved values, which is the form statement_text writes them in.
@@ -92,7 +35,7 @@ unsigned encode_text(const std::string& text) {
 
 TEST(InstructionSet, EveryInstructionOfEveryRowEncodesAndDecodesBack) {
   std::vector<bool> producible(0x10000, false);
-  for (const Instruction& in : every_instruction()) {
+  for (const Instruction& in : testing::every_instruction()) {
     const std::uint16_t word = encode_word(in);
     ASSERT_EQ(in, decode_word(word)) << std::hex << word << ": " << statement_text(in);
     ASSERT_FALSE(producible[word]) << std::hex << word << " written twice";
@@ -102,9 +45,7 @@ TEST(InstructionSet, EveryInstructionOfEveryRowEncodesAndDecodesBack) {
 }
 
 TEST(DecodeWord, EveryWordEncodesBackOrIsOneNoStatementProduces) {
-  std::vector<bool> producible(0x10000, false);
-  for (const Instruction& in : every_instruction())
-    producible[encode_word(in)] = true;
+  const std::vector<bool> producible = testing::producible_words();
   unsigned refused = 0;
   for (unsigned word = 0; word < 0x10000; ++word) {
     const Instruction instruction = decode_word(static_cast<std::uint16_t>(word));

@@ -29,6 +29,7 @@ grep -q '^Description: ' <(dpkg-deb -f "$deb") || fail "no description"
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
+[ -f "$root/usr/share/doc/rovan/changelog.Debian.gz" ] || fail "the package has no changelog"
 for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not in the package"
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "the page of $program is not in the package"

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string_view>
 
 #include "support/scratch.h"
@@ -13,8 +12,7 @@ namespace rovan::sim {
 namespace {
 
 Stimulus parse(const std::string& text) {
-  std::istringstream in(text);
-  return parse_stimulus(in, "prog.in");
+  return parse_stimulus(text, "prog.in");
 }
 
 TEST(Stimulus, EntriesCommentsAndBlankLines) {
@@ -87,7 +85,7 @@ TEST(Stimulus, EveryRefusalNamesFileAndLine) {
     try {
       parse(std::string(c.text));
       ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const InputError& error) {
+    } catch (const image::ReadError& error) {
       EXPECT_EQ(c.message, error.message()) << c.text;
     }
   }
@@ -100,8 +98,8 @@ TEST(Stimulus, UnreadableFileHasNoLine) {
     try {
       read_stimulus(path);
       ADD_FAILURE() << path;
-    } catch (const InputError& error) {
-      EXPECT_EQ(0, error.line);
+    } catch (const image::ReadError& error) {
+      EXPECT_EQ(0u, error.line);
       EXPECT_EQ(0u, error.message().rfind(std::string(path) + ": error: ", 0)) << error.message();
     }
   }
@@ -110,8 +108,8 @@ TEST(Stimulus, UnreadableFileHasNoLine) {
   try {
     read_stimulus(device);
     ADD_FAILURE() << device;
-  } catch (const InputError& error) {
-    EXPECT_EQ(device + ": error: is not a regular file, not an input file", error.message());
+  } catch (const image::ReadError& error) {
+    EXPECT_EQ(device + ": error: cannot read: not a regular file", error.message());
   }
   rovan::testing::write_file("prog.in", "in 01 02\r\ninterrupt 5\r\n");
   const Stimulus s = read_stimulus("prog.in");

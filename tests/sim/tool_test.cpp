@@ -1,9 +1,11 @@
 // rovan-sim as a process: standard output, the last line of standard error, the exit status.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/process.h"
@@ -111,48 +113,55 @@ TEST(SimTool, RefusalsEndWithStatusTwo) {
     const char* arguments;
     const char* err;
   };
+  // The refusals the two tools share are in tests/tools; these are the simulator's own.
   const Case cases[] = {
-      {"", "rovan-sim: no image given; see rovan-sim --help\n"},
-      {"prog.hex other.hex", "rovan-sim: one image only, but also 'other.hex' given\n"},
-      {"--bogus prog.hex", "rovan-sim: unknown option --bogus; see rovan-sim --help\n"},
-      {"prog.hex -i", "rovan-sim: option -i needs a value\n"},
       {"-n 1e6 prog.hex",
-       "rovan-sim: --max-cycles needs a decimal number of cycles from 0 to 9223372036854775807, "
-       "not '1e6'\n"},
-      {"-n 18446744073709551616 prog.hex",
-       "rovan-sim: --max-cycles needs a decimal number of cycles from 0 to 9223372036854775807, "
-       "not '18446744073709551616'\n"},
-      {"-i '' prog.hex", "rovan-sim: the name after --input is empty\n"},
-      {"prog.hex --labels=", "rovan-sim: the name after --labels is empty\n"},
-      {"--vcd '' prog.hex", "rovan-sim: the name after --vcd is empty\n"},
+       "rovan-sim: option '-n' needs a decimal number from 0 to 9223372036854775807, not '1e6'\n"
+       "Try 'rovan-sim --help'.\n"},
+      {"--max-cycles 18446744073709551616 prog.hex",
+       "rovan-sim: option '--max-cycles' needs a decimal number from 0 to 9223372036854775807, "
+       "not '18446744073709551616'\nTry 'rovan-sim --help'.\n"},
       {"--stack-depth 256 prog.hex",
-       "rovan-sim: --stack-depth needs a number from 0 to 255, not '256'\n"},
+       "rovan-sim: option '--stack-depth' needs a decimal number from 0 to 255, not '256'\n"
+       "Try 'rovan-sim --help'.\n"},
+      {"-i '' prog.hex", "rovan-sim: the name after '-i' is empty\nTry 'rovan-sim --help'.\n"},
       {"--vcd-period 10 prog.hex",
        "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
-       "us, ms or s), such as 10ns, not '10'\n"},
+       "us, ms or s), such as 10ns, not '10'\n"
+       "Try 'rovan-sim --help'.\n"},
       {"--vcd-period 0ns prog.hex",
        "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
-       "us, ms or s), such as 10ns, not '0ns'\n"},
+       "us, ms or s), such as 10ns, not '0ns'\n"
+       "Try 'rovan-sim --help'.\n"},
       {"--vcd-period 10NS prog.hex",
        "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
-       "us, ms or s), such as 10ns, not '10NS'\n"},
+       "us, ms or s), such as 10ns, not '10NS'\n"
+       "Try 'rovan-sim --help'.\n"},
       {"--vcd-period 2ns -n 9223372036854775807 prog.hex",
        "rovan-sim: --max-cycles 9223372036854775807 cycles of the --vcd-period would pass the "
-       "waveform's largest time\n"},
+       "waveform's largest time\n"
+       "Try 'rovan-sim --help'.\n"},
       {"-i bad.in prog.hex", "bad.in:2: error: port '5' is not two hexadecimal digits\n"},
-      {"-i missing.in prog.hex",
-       "missing.in: error: cannot be opened: No such file or directory\n"},
-      {"--vcd nowhere/run.vcd prog.hex",
-       "nowhere/run.vcd: error: cannot be written: No such file or directory\n"},
+      {"-i missing.in prog.hex", "missing.in: error: cannot open: No such file or directory\n"},
+      {"-i pipe.in prog.hex", "pipe.in: error: cannot read: not a regular file\n"},
+      {"-i /dev/zero prog.hex", "/dev/zero: error: cannot read: not a regular file\n"},
+      {"--vcd prog.in -i prog.in prog.hex",
+       "prog.in: error: cannot write: the same file as the input 'prog.in'\n"},
+      // A closed standard stream is held, so the dump cannot take its place.
+      {"--vcd run.vcd prog.hex >&-", "rovan-sim: standard output: Bad file descriptor\n"},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
     write_file("prog.hex", kProgram);
     write_file("bad.in", "in 01 02\nin 5 11\n");
+    write_file("prog.in", "in 01 02\n");
+    ASSERT_EQ(0, ::mkfifo("pipe.in", 0600));
     const Outcome o = run_sim(c.arguments);
     EXPECT_EQ(2, o.status) << c.arguments;
     EXPECT_EQ("", o.out) << c.arguments;
     EXPECT_EQ(c.err, o.err) << c.arguments;
+    EXPECT_FALSE(std::filesystem::exists("run.vcd")) << c.arguments;
+    EXPECT_EQ("in 01 02\n", read_file("prog.in"));
   }
   // An image the reader refuses is reported as the reader words it.
   ScratchDir scratch;
@@ -163,13 +172,23 @@ TEST(SimTool, RefusalsEndWithStatusTwo) {
   EXPECT_EQ(std::string::npos, o.err.find("stop:"));
 }
 
-TEST(SimTool, VersionAndHelp) {
+TEST(SimTool, AStandardErrorThatRefusesEndsTheRunWithStatusTwo) {
   ScratchDir scratch;
-  Outcome o = run_sim("--version");
-  EXPECT_EQ(0, o.status);
-  EXPECT_EQ("rovan-sim 1.10\n", o.out);
-  EXPECT_EQ("", o.err);
-  o = run_sim("-h");
+  write_file("prog.hex", kProgram);
+  for (const char* arguments :
+       {"--trace prog.hex 2>/dev/full", "prog.hex 2>/dev/full", "--trace prog.hex 2>&-",
+        "prog.hex 2>&-", "--vcd run.vcd --trace prog.hex 2>&-"}) {
+    const Outcome o = run_sim(arguments);
+    EXPECT_EQ(2, o.status) << arguments;
+    EXPECT_EQ("2 02 48\n6 02 49\n", o.out) << arguments;
+    // A dump whose run could not say how it ended is not put in place.
+    EXPECT_FALSE(std::filesystem::exists("run.vcd")) << arguments;
+  }
+}
+
+TEST(SimTool, Help) {
+  ScratchDir scratch;
+  const Outcome o = run_sim("-h");
   EXPECT_EQ(0, o.status);
   EXPECT_EQ(0u, o.out.rfind("usage: rovan-sim [options] IMAGE\n", 0));
   for (const char* part :

@@ -1,8 +1,11 @@
 // The operating system's side of the test support on POSIX: scratch folders and the way back.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "support/scratch.h"
@@ -30,6 +33,20 @@ InFolder::~InFolder() {
   if (entered_ && ::fchdir(previous_) != 0)
     std::abort();
   ::close(previous_);
+}
+
+SmallDisk::SmallDisk(const std::filesystem::path& where, const char* size) : where_(where) {
+  std::filesystem::create_directories(where_);
+  const std::string options = std::string("size=") + size;
+  if (::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0)
+    mounted_ = true;
+  else
+    refusal_ = std::strerror(errno);
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_)
+    ::umount(where_.c_str());
 }
 
 }  // namespace rovan::testing

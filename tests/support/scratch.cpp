@@ -1,6 +1,7 @@
 #include "support/scratch.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>

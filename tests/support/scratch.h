@@ -58,6 +58,25 @@ class ScratchDir {
   InFolder in_folder_;
 };
 
+/// A small tmpfs mounted on a folder (created if need be) for the lifetime of the object; needs
+/// root.
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& where, const char* size);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  /// Why it could not be mounted.
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+  std::string refusal_;
+};
+
 /// The bytes of a file; throws std::runtime_error when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 /// Writes the bytes, creating the parent folders.

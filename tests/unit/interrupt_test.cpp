@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "model/files.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 namespace rovan {
 namespace {

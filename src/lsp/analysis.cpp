@@ -1,0 +1,315 @@
+#include "lsp/analysis.h"
+
+#include <map>
+#include <sstream>
+#include <string_view>
+
+#include "app/diagnostics.h"
+#include "app/run_control.h"
+#include "isa/instruction.h"
+#include "lsp/text.h"
+#include "model/failure.h"
+#include "model/memory_files.h"
+#include "model/run.h"
+#include "model/text.h"
+
+namespace rovan::lsp {
+namespace {
+
+constexpr char kEndOfFileByte = 26;
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+/// Finds each field pass 1 cut in the line it cut it from: every field is a trimmed piece of
+/// the line, in the order label, instruction, first and second operand.
+std::array<Span, 4> field_spans(std::string_view line, const Record& record) {
+  std::array<Span, 4> spans{};
+  const std::string_view work = line.substr(0, line.find(';'));
+  std::size_t cursor = 0;
+  const auto place = [&](const std::string& text, Field field) {
+    if (text.empty())
+      return;
+    while (cursor < work.size() && is_blank(work[cursor]))
+      ++cursor;
+    std::size_t at =
+        work.compare(cursor, text.size(), text) == 0 ? cursor : work.find(text, cursor);
+    if (at == std::string_view::npos)
+      return;
+    spans[static_cast<std::size_t>(field)] = {at, text.size()};
+    cursor = at + text.size();
+  };
+  if (const std::size_t colon = work.find(':'); colon != std::string_view::npos) {
+    place(record.label, Field::label);
+    cursor = colon + 1;
+  }
+  place(record.instruction, Field::instruction);
+  place(record.operand1, Field::operand1);
+  if (!record.operand2.empty()) {
+    cursor = work.find(',', cursor);
+    if (cursor == std::string_view::npos)
+      return spans;
+    ++cursor;
+    place(record.operand2, Field::operand2);
+  }
+  return spans;
+}
+
+/// The reports of `rovan --diagnostics`, read back from its lines.
+std::vector<Report> read_reports(const std::string& lines, const Lines& text) {
+  std::vector<Report> reports;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    constexpr std::string_view kError = ": error: ";
+    const std::size_t error = line.find(kError);
+    if (error == std::string::npos)
+      continue;
+    Report report;
+    report.text = line.substr(error + kError.size());
+    std::string_view place = std::string_view(line).substr(0, error);
+    if (place.starts_with(kSourceName) && place.size() > std::string_view(kSourceName).size()) {
+      place.remove_prefix(std::string_view(kSourceName).size() + 1);
+      const std::size_t colon = place.find(':');
+      report.line = std::stoul(std::string(place.substr(0, colon))) - 1;
+      if (colon != std::string_view::npos)
+        report.column = std::stoul(std::string(place.substr(colon + 1))) - 1;
+    }
+    if (report.line >= text.count())
+      report.line = 0;
+    reports.push_back(std::move(report));
+  }
+  return reports;
+}
+
+/// Every record of a pass file in memory; none when the run did not write it.
+std::vector<Record> read_pass_file(MemoryFiles& files, PassFile pass) {
+  std::vector<Record> records;
+  if (files.find(pass_file_name(pass)) == nullptr)
+    return records;
+  InputFile in(pass_file_name(pass), files);
+  while (!in.at_end()) {
+    records.emplace_back();
+    read_record(in, pass, records.back());
+  }
+  return records;
+}
+
+/// The log's address and word for each statement, from the lines below its header.
+void read_log(const std::string& log, std::vector<Statement>& statements) {
+  constexpr std::size_t kHeaderLines = 6;
+  std::istringstream in(log);
+  std::string line;
+  for (std::size_t i = 0; i < kHeaderLines; ++i)
+    std::getline(in, line);
+  for (Statement& statement : statements) {
+    if (!std::getline(in, line) || line.size() < 9)
+      return;
+    statement.address = line.substr(1, 2);
+    statement.word = trim_blanks(line.substr(5, 4));
+  }
+}
+
+class SymbolBuilder {
+ public:
+  explicit SymbolBuilder(Analysis& analysis) : analysis_(analysis) {}
+
+  void build(const Run& run) {
+    auto& statements = analysis_.statements;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+      const Record& r = statements[i].record;
+      if (!r.label.empty() && labels_.count(r.label) == 0)
+        labels_[r.label] = define(SymbolKind::label, r.label,
+                                  find_label(run.labels, r.label, run.labels.entries.size()), i,
+                                  Field::label, false);
+      if (to_upper(r.instruction) == "CONSTANT" && constants_.count(r.operand1) == 0)
+        constants_[r.operand1] =
+            define(SymbolKind::constant, r.operand1,
+                   find_constant(run.constants, r.operand1, run.constants.entries.size()), i,
+                   Field::operand1, false);
+    }
+    for (std::size_t i = 0; i < statements.size(); ++i)
+      read_statement(i);
+  }
+
+ private:
+  std::size_t define(SymbolKind kind, const std::string& name, std::string value,
+                     std::size_t statement, Field field, bool now) {
+    analysis_.symbols.push_back({kind, name, std::move(value), statement, field});
+    const std::size_t symbol = analysis_.symbols.size() - 1;
+    if (now)
+      occur(statement, field, symbol, true);
+    return symbol;
+  }
+
+  void occur(std::size_t statement, Field field, std::size_t symbol, bool definition,
+             std::size_t offset = 0, std::size_t length = 0) {
+    const Statement& s = analysis_.statements[statement];
+    Span span = s.spans[static_cast<std::size_t>(field)];
+    if (span.length == 0)
+      return;
+    if (length != 0)
+      span = {span.start + offset, length};
+    analysis_.occurrences.push_back({statement, s.line, span, symbol, definition});
+  }
+
+  /// The NAMEREG name in force that `name` denotes, as the assembler looks registers up.
+  const std::size_t* register_name(const std::string& name) const {
+    if (auto found = registers_.find(name); found != registers_.end())
+      return &found->second;
+    if (name.size() == 2) {
+      const std::string normalised = to_lower(name.substr(0, 1)) + to_upper(name.substr(1));
+      if (auto found = registers_.find(normalised); found != registers_.end())
+        return &found->second;
+    }
+    return nullptr;
+  }
+
+  void register_operand(std::size_t i, Field field, const std::string& text) {
+    if (const std::size_t* symbol = register_name(text))
+      occur(i, field, *symbol, false);
+  }
+
+  /// A second operand: a register name first, then a constant, as pass 4 tries them.
+  void value_operand(std::size_t i, const std::string& text) {
+    if (const std::size_t* symbol = register_name(text))
+      return occur(i, Field::operand2, *symbol, false);
+    if (auto found = constants_.find(text); found != constants_.end())
+      occur(i, Field::operand2, found->second, false);
+  }
+
+  void read_statement(std::size_t i) {
+    const Statement& s = analysis_.statements[i];
+    const Record& r = s.record;
+    if (!r.label.empty())
+      occur(i, Field::label, labels_.at(r.label),
+            analysis_.symbols[labels_.at(r.label)].statement == i);
+    const std::string m = to_upper(r.instruction);
+    if (m == "CONSTANT") {
+      if (auto found = constants_.find(r.operand1); found != constants_.end())
+        occur(i, Field::operand1, found->second, analysis_.symbols[found->second].statement == i);
+    } else if (m == "NAMEREG") {
+      register_operand(i, Field::operand1, r.operand1);
+      // The register's old name no longer answers; the new one does from here on.
+      std::erase_if(registers_, [&](const auto& entry) {
+        return analysis_.symbols[entry.second].value == s.op1_value;
+      });
+      registers_[r.operand2] =
+          define(SymbolKind::register_name, r.operand2, s.op1_value, i, Field::operand2, true);
+    } else if (const isa::InstructionRow* row = isa::find_mnemonic(m)) {
+      read_operands(i, row->form);
+    }
+  }
+
+  /// The operands of an instruction, by the form its row in the instruction set gives.
+  void read_operands(std::size_t i, isa::Form form) {
+    const Record& r = analysis_.statements[i].record;
+    switch (form) {
+      case isa::Form::target: {
+        const bool conditional = !r.operand2.empty();
+        const std::string& target = conditional ? r.operand2 : r.operand1;
+        if (auto found = labels_.find(target); found != labels_.end())
+          occur(i, conditional ? Field::operand2 : Field::operand1, found->second, false);
+        return;
+      }
+      case isa::Form::shift:
+        return register_operand(i, Field::operand1, r.operand1);
+      case isa::Form::register_operand:
+        register_operand(i, Field::operand1, r.operand1);
+        return value_operand(i, r.operand2);
+      case isa::Form::port: {
+        register_operand(i, Field::operand1, r.operand1);
+        const std::string& port = r.operand2;
+        if (port.size() >= 2 && port.front() == '(' && port.back() == ')') {
+          const std::string inner = trim_blanks(std::string_view(port).substr(1, port.size() - 2));
+          if (const std::size_t* symbol = register_name(inner))
+            occur(i, Field::operand2, *symbol, false, port.find(inner), inner.size());
+        } else if (auto found = constants_.find(port); found != constants_.end()) {
+          occur(i, Field::operand2, found->second, false);
+        }
+        return;
+      }
+      case isa::Form::condition:
+      case isa::Form::keyword_choice:
+      case isa::Form::keyword:
+        return;
+    }
+  }
+
+  Analysis& analysis_;
+  std::map<std::string, std::size_t> labels_;
+  std::map<std::string, std::size_t> constants_;
+  std::map<std::string, std::size_t> registers_;
+};
+
+}  // namespace
+
+std::shared_ptr<const Analysis> analyse(std::string text) {
+  auto analysis = std::make_shared<Analysis>();
+  analysis->text = std::move(text);
+  const Lines lines(analysis->text);
+
+  MemoryFiles files;
+  files.put(kSourceName, analysis->text);
+  std::ostringstream console;
+  std::ostringstream errors;
+  Diagnostics diagnostics(errors);
+  Run run(console, files);
+  run.error_sink = &diagnostics;
+  run.writes_memory_files = false;
+  const std::string_view argument(kSourceName);
+  run_assembler(run, argument.substr(0, argument.size() - 4));
+  analysis->passes_done = run.passes_done;
+  analysis->reports = read_reports(errors.str(), lines);
+  analysis->failed = !analysis->reports.empty() || run.passes_done < 6;
+
+  // Pass 1 makes one record of every line with text, up to a byte 26.
+  const std::vector<Record> split = read_pass_file(files, PassFile::pass1);
+  std::size_t record = 0;
+  for (std::size_t i = 0; i < lines.count() && record < split.size(); ++i) {
+    std::string_view line = lines.line(i);
+    const std::size_t stop = line.find(kEndOfFileByte);
+    line = line.substr(0, stop);
+    if (!line.empty()) {
+      Statement statement;
+      statement.line = i;
+      statement.record = split[record++];
+      statement.spans = field_spans(line, statement.record);
+      analysis->statements.push_back(std::move(statement));
+    }
+    if (stop != std::string_view::npos)
+      break;
+  }
+  for (Report& report : analysis->reports) {
+    if (!report.column)
+      continue;
+    for (const Statement& statement : analysis->statements) {
+      if (statement.line != report.line)
+        continue;
+      for (const Span& span : statement.spans) {
+        if (span.length != 0 && span.start == *report.column)
+          report.length = span.length;
+      }
+    }
+  }
+  if (run.passes_done >= 4) {
+    const std::vector<Record> resolved = read_pass_file(files, PassFile::pass4);
+    for (std::size_t i = 0; i < resolved.size() && i < analysis->statements.size(); ++i) {
+      analysis->statements[i].op1_value = resolved[i].op1_value;
+      analysis->statements[i].op2_value = resolved[i].op2_value;
+      analysis->statements[i].address = resolved[i].address;
+    }
+    SymbolBuilder(*analysis).build(run);
+  }
+  if (run.passes_done >= 6) {
+    if (const std::string* log = files.find(run.log_name))
+      read_log(*log, analysis->statements);
+  }
+  if (!analysis->failed) {
+    if (const std::string* formatted = files.find(run.fmt_name))
+      analysis->formatted = *formatted;
+  }
+  return analysis;
+}
+
+}  // namespace rovan::lsp

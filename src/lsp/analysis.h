@@ -1,0 +1,95 @@
+// What one run of the assembler (passes 1 to 6, in memory) tells about a text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/record.h"
+
+namespace rovan::lsp {
+
+/// Bytes of a line: where a field starts and how long it is; empty when the field is absent.
+struct Span {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+
+/// The fields of a statement that can be pointed at.
+enum class Field { label, instruction, operand1, operand2 };
+
+/// One report, as `rovan --diagnostics` gives it.
+struct Report {
+  /// The line it concerns, from 0 (0 too for a failure that concerns no line).
+  std::size_t line = 0;
+  /// The byte of the line where the field it concerns begins, when it concerns one.
+  std::optional<std::size_t> column;
+  /// The bytes of that field; 0 when unknown.
+  std::size_t length = 0;
+  std::string text;
+};
+
+/// One statement: a source line with text, as pass 1 cut it.
+struct Statement {
+  std::size_t line = 0;
+  /// The fields pass 1 cut.
+  Record record;
+  /// Where each field lies in the line (label, instruction, operand1, operand2).
+  std::array<Span, 4> spans{};
+  /// The operand values pass 4 found, when the run got that far.
+  std::string op1_value;
+  std::string op2_value;
+  /// The address and the word of the run's log, when the run got that far; the word is empty
+  /// for a line that places none.
+  std::string address;
+  std::string word;
+};
+
+enum class SymbolKind { label, constant, register_name };
+
+/// A name the program defines: a label, a CONSTANT or a NAMEREG name.
+struct Symbol {
+  SymbolKind kind;
+  std::string name;
+  /// The address, the value, or the register ("s3") it stands for.
+  std::string value;
+  /// The statement and field of its definition.
+  std::size_t statement = 0;
+  Field field = Field::label;
+};
+
+/// One place where a symbol's name is written.
+struct Occurrence {
+  std::size_t statement = 0;
+  std::size_t line = 0;
+  Span span;
+  std::size_t symbol = 0;
+  bool definition = false;
+};
+
+struct Analysis {
+  /// The text that was assembled.
+  std::string text;
+  /// Passes finished without a source error: 0 to 6.
+  int passes_done = 0;
+  /// A source error or a fatal failure was reported.
+  bool failed = false;
+  std::vector<Report> reports;
+  std::vector<Statement> statements;
+  /// Filled when the run got past pass 4.
+  std::vector<Symbol> symbols;
+  std::vector<Occurrence> occurrences;
+  /// The .fmt file, when the whole text assembled.
+  std::optional<std::string> formatted;
+};
+
+/// Runs the passes 1 to 6 on `text` in memory and collects what they found.
+std::shared_ptr<const Analysis> analyse(std::string text);
+
+/// The name a run gives the text it assembles; reports name it, as they name a file on disk.
+inline constexpr const char* kSourceName = "source.rvn";
+
+}  // namespace rovan::lsp

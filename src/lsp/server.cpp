@@ -1,0 +1,657 @@
+#include "lsp/server.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <new>
+
+#include "isa/version.h"
+#include "lsp/effects.h"
+#include "model/text.h"
+
+namespace rovan::lsp {
+namespace {
+
+// The protocol's error codes.
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+constexpr int kInternalError = -32603;
+constexpr int kServerNotInitialized = -32002;
+constexpr int kRequestFailed = -32803;
+
+// The protocol's kinds of symbols and completions used here.
+constexpr int kSymbolFunction = 12;
+constexpr int kSymbolConstant = 14;
+constexpr int kCompletionKeyword = 14;
+constexpr int kCompletionVariable = 6;
+constexpr int kCompletionConstant = 21;
+constexpr int kCompletionFunction = 3;
+constexpr int kCompletionEnumMember = 20;
+
+/// A request refused with a code and a reason for the user.
+struct Refusal {
+  int code;
+  std::string message;
+};
+
+Json error_response(const Json& id, int code, std::string_view message) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+/// Which lines of a text a run saw are still the same lines of the text now: those before the
+/// first change and after the last. Positions on any other line are not trusted.
+class LineMap {
+ public:
+  LineMap(const Lines& then, const Lines& now)
+      : then_count_(then.count()), now_count_(now.count()) {
+    const std::size_t shorter = std::min(then_count_, now_count_);
+    while (prefix_ < shorter && then.line(prefix_) == now.line(prefix_))
+      ++prefix_;
+    while (suffix_ < shorter - prefix_ &&
+           then.line(then_count_ - 1 - suffix_) == now.line(now_count_ - 1 - suffix_))
+      ++suffix_;
+  }
+  std::optional<std::size_t> to_now(std::size_t line) const {
+    if (line < prefix_)
+      return line;
+    if (line >= then_count_ - suffix_ && line < then_count_)
+      return line - then_count_ + now_count_;
+    return std::nullopt;
+  }
+  std::optional<std::size_t> to_then(std::size_t line) const {
+    if (line < prefix_)
+      return line;
+    if (line >= now_count_ - suffix_ && line < now_count_)
+      return line - now_count_ + then_count_;
+    return std::nullopt;
+  }
+
+ private:
+  std::size_t then_count_;
+  std::size_t now_count_;
+  std::size_t prefix_ = 0;
+  std::size_t suffix_ = 0;
+};
+
+/// A run's answers seen from the text as it is now.
+struct View {
+  const Analysis& analysis;
+  const Lines& now;
+  LineMap map;
+  Encoding encoding;
+
+  View(const Analysis& run, const Lines& text_now, Encoding units)
+      : analysis(run), now(text_now), map(Lines(run.text), text_now), encoding(units) {}
+
+  Json position(std::size_t line, std::size_t byte) const {
+    return {{"line", line}, {"character", now.character(line, byte, encoding)}};
+  }
+  /// The range of a span of a line the run saw, or null when that line has changed since.
+  Json range(std::size_t then_line, Span span) const {
+    const auto line = map.to_now(then_line);
+    if (!line)
+      return nullptr;
+    return {{"start", position(*line, span.start)},
+            {"end", position(*line, span.start + span.length)}};
+  }
+  /// The occurrence of a name at a position of the text now, if the run saw one there.
+  const Occurrence* occurrence_at(const Json& where) const {
+    const std::size_t line = where.at("line").get<std::size_t>();
+    if (line >= now.count())
+      return nullptr;
+    const auto then = map.to_then(line);
+    if (!then)
+      return nullptr;
+    const std::size_t byte = byte_of_character(now.line(line), where.at("character"), encoding);
+    for (const Occurrence& occurrence : analysis.occurrences) {
+      if (occurrence.line == *then && byte >= occurrence.span.start &&
+          byte <= occurrence.span.start + occurrence.span.length)
+        return &occurrence;
+    }
+    return nullptr;
+  }
+  /// The statement on a line of the text now, if the run saw that line as it is.
+  const Statement* statement_at(std::size_t line) const {
+    const auto then = map.to_then(line);
+    if (!then)
+      return nullptr;
+    const auto& statements = analysis.statements;
+    const auto found = std::lower_bound(
+        statements.begin(), statements.end(), *then,
+        [](const Statement& statement, std::size_t value) { return statement.line < value; });
+    return found != statements.end() && found->line == *then ? &*found : nullptr;
+  }
+  Json location(const std::string& uri, const Occurrence& occurrence) const {
+    Json place = range(occurrence.line, occurrence.span);
+    if (place.is_null())
+      return nullptr;
+    return {{"uri", uri}, {"range", place}};
+  }
+};
+
+/// The latest run that got at least as far as `passes`, if any.
+const Analysis* run_reaching(const std::shared_ptr<const Analysis>& latest,
+                             const std::shared_ptr<const Analysis>& resolved,
+                             const std::shared_ptr<const Analysis>& logged, int passes) {
+  for (const auto* run : {&latest, &resolved, &logged}) {
+    if (*run && (*run)->passes_done >= passes)
+      return run->get();
+  }
+  return nullptr;
+}
+
+std::string_view kind_name(SymbolKind kind) {
+  switch (kind) {
+    case SymbolKind::label:
+      return "label";
+    case SymbolKind::constant:
+      return "constant";
+    case SymbolKind::register_name:
+      return "register name";
+  }
+  return "";
+}
+
+/// The text with every occurrence of a symbol replaced by a new name.
+std::string renamed_text(const Analysis& run, std::size_t symbol, const std::string& name) {
+  const Lines lines(run.text);
+  std::vector<std::pair<std::size_t, std::size_t>> places;
+  for (const Occurrence& occurrence : run.occurrences) {
+    if (occurrence.symbol == symbol) {
+      const std::size_t start = lines.offset({occurrence.line, 0}, Encoding::utf8);
+      places.emplace_back(start + occurrence.span.start, occurrence.span.length);
+    }
+  }
+  std::sort(places.begin(), places.end());
+  std::string text;
+  std::size_t done = 0;
+  for (const auto& [start, length] : places) {
+    text.append(run.text, done, start - done);
+    text.append(name);
+    done = start + length;
+  }
+  text.append(run.text, done);
+  return text;
+}
+
+/// The answer about the name at the request's position, as the run saw it; null when the run
+/// saw no name there or there is no run.
+template <typename Answer>
+Json answer_at_name(const Analysis* run, const std::string& text, Encoding encoding,
+                    const Json& params, Answer answer) {
+  if (run == nullptr)
+    return nullptr;
+  const Lines now(text);
+  const View view(*run, now, encoding);
+  const Occurrence* occurrence = view.occurrence_at(params.at("position"));
+  return occurrence == nullptr ? Json(nullptr) : answer(view, *occurrence);
+}
+
+}  // namespace
+
+Server::Server(std::function<void(const Json&)> send, Clock::duration debounce)
+    : send_(std::move(send)), debounce_(debounce) {}
+
+void Server::frame_error(std::string_view what) {
+  send_(error_response(nullptr, kParseError, "unreadable frame: " + std::string(what)));
+}
+
+void Server::receive(std::string_view body, Clock::time_point now) {
+  Json message = Json::parse(body, nullptr, false);
+  if (message.is_discarded()) {
+    send_(error_response(nullptr, kParseError, "the message is not JSON"));
+    return;
+  }
+  if (message.is_array()) {
+    // A batch: each message is handled as if it had come alone.
+    for (const Json& one : message)
+      handle(one, now);
+    return;
+  }
+  handle(message, now);
+}
+
+void Server::handle(const Json& message, Clock::time_point now) {
+  const bool has_id = message.is_object() && message.contains("id") &&
+                      (message["id"].is_number_integer() || message["id"].is_string());
+  const Json id = has_id ? message["id"] : Json(nullptr);
+  if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+    // A response to a request of ours would land here too, but the server sends none.
+    if (!(message.is_object() && (message.contains("result") || message.contains("error"))))
+      send_(error_response(id, kInvalidRequest, "not a request or notification"));
+    return;
+  }
+  const std::string method = message["method"];
+  const Json params = message.value("params", Json::object());
+  if (!has_id) {
+    try {
+      notification(method, params, now);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      // A notification has no answer; one that cannot be read is left unanswered.
+    }
+    return;
+  }
+  try {
+    if (!initialized_ && method != "initialize")
+      throw Refusal{kServerNotInitialized, "the server is not initialized"};
+    if (shut_down_)
+      throw Refusal{kInvalidRequest, "the server has been shut down"};
+    send_({{"jsonrpc", "2.0"}, {"id", id}, {"result", request(method, params)}});
+  } catch (const Refusal& refusal) {
+    send_(error_response(id, refusal.code, refusal.message));
+  } catch (const std::bad_alloc&) {
+    send_(error_response(id, kInternalError, "out of memory"));
+  } catch (const std::exception& error) {
+    send_(error_response(id, kInvalidParams, std::string("invalid parameters: ") + error.what()));
+  }
+}
+
+Json Server::request(const std::string& method, const Json& params) {
+  if (method == "initialize")
+    return initialize(params);
+  if (method == "shutdown") {
+    shut_down_ = true;
+    documents_.clear();
+    return nullptr;
+  }
+  using Handler = Json (Server::*)(const Json&);
+  static constexpr std::pair<std::string_view, Handler> kRequests[] = {
+      {"textDocument/hover", &Server::hover},
+      {"textDocument/definition", &Server::definition},
+      {"textDocument/references", &Server::references},
+      {"textDocument/prepareRename", &Server::prepare_rename},
+      {"textDocument/rename", &Server::rename},
+      {"textDocument/documentSymbol", &Server::document_symbols},
+      {"textDocument/completion", &Server::completion},
+      {"textDocument/formatting", &Server::formatting},
+  };
+  for (const auto& [name, handler] : kRequests) {
+    if (name == method)
+      return (this->*handler)(params);
+  }
+  throw Refusal{kMethodNotFound, "unknown method: " + method};
+}
+
+void Server::notification(const std::string& method, const Json& params, Clock::time_point now) {
+  if (method == "exit") {
+    exiting_ = true;
+    return;
+  }
+  if (!initialized_ || shut_down_)
+    return;
+  if (method == "textDocument/didOpen")
+    open(params);
+  else if (method == "textDocument/didChange")
+    change(params, now);
+  else if (method == "textDocument/didClose")
+    close(params);
+  // Every other notification ("initialized", "$/cancelRequest", saves) needs nothing.
+}
+
+Json Server::initialize(const Json& params) {
+  if (initialized_)
+    throw Refusal{kInvalidRequest, "initialize was already received"};
+  const Json encodings = params.value("capabilities", Json::object())
+                             .value("general", Json::object())
+                             .value("positionEncodings", Json::array());
+  for (const Json& offered : encodings) {
+    if (offered == "utf-8")
+      encoding_ = Encoding::utf8;
+  }
+  initialized_ = true;
+  return {{"capabilities",
+           {{"positionEncoding", encoding_ == Encoding::utf8 ? "utf-8" : "utf-16"},
+            {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+            {"hoverProvider", true},
+            {"definitionProvider", true},
+            {"referencesProvider", true},
+            {"renameProvider", {{"prepareProvider", true}}},
+            {"documentSymbolProvider", true},
+            {"completionProvider", Json::object()},
+            {"documentFormattingProvider", true}}},
+          {"serverInfo", {{"name", "rovan-lsp"}, {"version", kVersion}}}};
+}
+
+void Server::open(const Json& params) {
+  const Json& item = params.at("textDocument");
+  const std::string uri = item.at("uri");
+  Document& document = documents_[uri];
+  document = Document{};
+  document.text = item.at("text").get<std::string>();
+  document.version = item.value("version", Json(nullptr));
+  run(uri, document);
+}
+
+void Server::change(const Json& params, Clock::time_point now) {
+  const std::string uri = params.at("textDocument").at("uri");
+  const auto found = documents_.find(uri);
+  if (found == documents_.end())
+    return;
+  Document& document = found->second;
+  for (const Json& change : params.at("contentChanges")) {
+    if (!change.contains("range")) {
+      document.text = change.at("text").get<std::string>();
+      continue;
+    }
+    const Lines lines(document.text);
+    const Json& range = change["range"];
+    const auto at = [&](const Json& position) {
+      return lines.offset({position.at("line"), position.at("character")}, encoding_);
+    };
+    const std::size_t start = at(range.at("start"));
+    const std::size_t end = std::max(start, at(range.at("end")));
+    document.text.replace(start, end - start, change.at("text").get<std::string>());
+  }
+  document.version = params["textDocument"].value("version", Json(nullptr));
+  document.pending = true;
+  document.due = now + debounce_;
+}
+
+void Server::close(const Json& params) {
+  const std::string uri = params.at("textDocument").at("uri");
+  if (documents_.erase(uri) != 0)
+    send_({{"jsonrpc", "2.0"},
+           {"method", "textDocument/publishDiagnostics"},
+           {"params", {{"uri", uri}, {"diagnostics", Json::array()}}}});
+}
+
+std::optional<Clock::time_point> Server::run_due(Clock::time_point now) {
+  std::optional<Clock::time_point> next;
+  for (auto& [uri, document] : documents_) {
+    if (!document.pending)
+      continue;
+    if (document.due <= now)
+      run(uri, document);
+    else if (!next || document.due < *next)
+      next = document.due;
+  }
+  return next;
+}
+
+void Server::run(const std::string& uri, Document& document) {
+  document.pending = false;
+  document.latest = analyse(document.text);
+  // Older runs are kept only while no newer one got as far.
+  if (document.latest->passes_done >= 4)
+    document.resolved = document.latest;
+  if (document.latest->passes_done >= 6)
+    document.logged = document.latest;
+  publish(uri, document);
+}
+
+void Server::publish(const std::string& uri, const Document& document) {
+  const Analysis& run = *document.latest;
+  const Lines lines(run.text);
+  Json diagnostics = Json::array();
+  for (const Report& report : run.reports) {
+    const std::string_view line = lines.line(report.line);
+    std::size_t start = 0;
+    std::size_t end = line.size();
+    if (report.column) {
+      start = std::min(*report.column, line.size());
+      end = report.length != 0 ? std::min(start + report.length, line.size()) : line.size();
+    } else {
+      // The statement: the line without its comment and surrounding blanks.
+      end = std::min(line.find(';'), line.size());
+      while (start < end && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+      while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        --end;
+      if (start == end) {
+        start = 0;
+        end = line.size();
+      }
+    }
+    diagnostics.push_back(
+        {{"range",
+          {{"start",
+            {{"line", report.line}, {"character", lines.character(report.line, start, encoding_)}}},
+           {"end",
+            {{"line", report.line}, {"character", lines.character(report.line, end, encoding_)}}}}},
+         {"severity", 1},
+         {"source", "rovan"},
+         {"message", report.text}});
+  }
+  Json params = {{"uri", uri}, {"diagnostics", diagnostics}};
+  if (document.version.is_number_integer())
+    params["version"] = document.version;
+  send_({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}});
+}
+
+Server::Document& Server::document(const Json& params) {
+  const std::string uri = params.at("textDocument").at("uri");
+  const auto found = documents_.find(uri);
+  if (found == documents_.end())
+    throw Refusal{kRequestFailed, "the document is not open: " + uri};
+  if (found->second.pending)
+    run(uri, found->second);
+  return found->second;
+}
+
+Json Server::hover(const Json& params) {
+  const Document& doc = document(params);
+  const Lines now(doc.text);
+  const std::size_t line = params.at("position").at("line");
+  if (line >= now.count())
+    return nullptr;
+  std::vector<std::string> parts;
+
+  if (const Analysis* resolved = run_reaching(doc.latest, doc.resolved, doc.logged, 4)) {
+    const View view(*resolved, now, encoding_);
+    if (const Occurrence* occurrence = view.occurrence_at(params.at("position"))) {
+      const Symbol& symbol = resolved->symbols[occurrence->symbol];
+      const Statement& home = resolved->statements[symbol.statement];
+      std::string text = "(" + std::string(kind_name(symbol.kind)) + ") `" + symbol.name + "` = `" +
+                         symbol.value + "`";
+      if (const auto defined = view.map.to_now(home.line))
+        text += " — defined on line " + std::to_string(*defined + 1);
+      parts.push_back(text);
+    }
+  }
+  if (parts.empty()) {
+    const View current(*doc.latest, now, encoding_);
+    const Statement* statement = current.statement_at(line);
+    if (statement == nullptr)
+      return nullptr;
+    const Record& r = statement->record;
+    const Analysis* logged = run_reaching(doc.latest, doc.resolved, doc.logged, 6);
+    const Statement* placed = logged ? View(*logged, now, encoding_).statement_at(line) : nullptr;
+    const bool register_operand =
+        placed ? placed->op2_value.starts_with('s') || placed->op2_value.starts_with('(')
+               : r.operand2.starts_with('(');
+    const std::string does = effect(r.instruction, r.operand1, r.operand2, register_operand);
+    if (!does.empty())
+      parts.push_back(does);
+    if (placed != nullptr && !placed->address.empty() && !r.instruction.empty()) {
+      if (placed->word.empty())
+        parts.push_back("address `" + placed->address + "`, no word");
+      else
+        parts.push_back("address `" + placed->address + "`, word `" + placed->word + "`");
+    }
+  }
+  if (parts.empty())
+    return nullptr;
+  std::string value;
+  for (const std::string& part : parts)
+    value += (value.empty() ? "" : "\n\n") + part;
+  return {{"contents", {{"kind", "markdown"}, {"value", value}}}};
+}
+
+Json Server::definition(const Json& params) {
+  const Document& doc = document(params);
+  return answer_at_name(run_reaching(doc.latest, doc.resolved, doc.logged, 4), doc.text, encoding_,
+                        params, [&](const View& view, const Occurrence& occurrence) {
+                          for (const Occurrence& other : view.analysis.occurrences) {
+                            if (other.symbol == occurrence.symbol && other.definition)
+                              return view.location(params["textDocument"]["uri"], other);
+                          }
+                          return Json(nullptr);
+                        });
+}
+
+Json Server::references(const Json& params) {
+  const Document& doc = document(params);
+  const bool declarations =
+      params.value("context", Json::object()).value("includeDeclaration", true);
+  return answer_at_name(
+      run_reaching(doc.latest, doc.resolved, doc.logged, 4), doc.text, encoding_, params,
+      [&](const View& view, const Occurrence& occurrence) {
+        Json places = Json::array();
+        for (const Occurrence& other : view.analysis.occurrences) {
+          if (other.symbol != occurrence.symbol || (other.definition && !declarations))
+            continue;
+          Json place = view.location(params["textDocument"]["uri"], other);
+          if (!place.is_null())
+            places.push_back(place);
+        }
+        return places;
+      });
+}
+
+Json Server::prepare_rename(const Json& params) {
+  const Document& doc = document(params);
+  if (doc.latest->passes_done < 4)
+    throw Refusal{kRequestFailed,
+                  "rename needs a program that assembles through pass 4: "
+                  "correct the error first"};
+  const Lines now(doc.text);
+  const View view(*doc.latest, now, encoding_);
+  const Occurrence* occurrence = view.occurrence_at(params.at("position"));
+  if (occurrence == nullptr)
+    throw Refusal{kRequestFailed, "only a label, a CONSTANT name or a NAMEREG name can be renamed"};
+  return view.range(occurrence->line, occurrence->span);
+}
+
+Json Server::rename(const Json& params) {
+  const Json range = prepare_rename(params);
+  const Document& doc = documents_.at(params["textDocument"]["uri"]);
+  const Analysis& run = *doc.latest;
+  const Lines now(doc.text);
+  const View view(run, now, encoding_);
+  const Occurrence& occurrence = *view.occurrence_at(params.at("position"));
+  const Symbol& symbol = run.symbols[occurrence.symbol];
+  const std::string name = params.at("newName");
+  if (name == symbol.name)
+    return {{"changes", Json::object()}};
+  for (const Symbol& other : run.symbols) {
+    if (other.name == name)
+      throw Refusal{kRequestFailed, "'" + name + "' is already the name of a " +
+                                        std::string(kind_name(other.kind))};
+  }
+  // The assembler decides what a name may be: the program with the new name must assemble
+  // exactly as far, and with the same reports, as it does now.
+  const auto trial = analyse(renamed_text(run, occurrence.symbol, name));
+  if (trial->passes_done < run.passes_done || trial->reports.size() != run.reports.size() ||
+      trial->occurrences.size() != run.occurrences.size()) {
+    std::string reason = trial->reports.empty()
+                             ? std::string("it would change what other names mean")
+                             : trial->reports.front().text;
+    throw Refusal{kRequestFailed, "'" + name + "' cannot be the new name: " + reason};
+  }
+  Json edits = Json::array();
+  for (const Occurrence& other : run.occurrences) {
+    if (other.symbol == occurrence.symbol)
+      edits.push_back({{"range", view.range(other.line, other.span)}, {"newText", name}});
+  }
+  return {{"changes", {{params["textDocument"]["uri"].get<std::string>(), edits}}}};
+}
+
+Json Server::document_symbols(const Json& params) {
+  const Document& doc = document(params);
+  Json symbols = Json::array();
+  const Analysis* resolved = run_reaching(doc.latest, doc.resolved, doc.logged, 4);
+  if (resolved == nullptr)
+    return symbols;
+  const Lines now(doc.text);
+  const View view(*resolved, now, encoding_);
+  for (const Symbol& symbol : resolved->symbols) {
+    if (symbol.kind == SymbolKind::register_name)
+      continue;
+    const Statement& home = resolved->statements[symbol.statement];
+    const Json name_range =
+        view.range(home.line, home.spans[static_cast<std::size_t>(symbol.field)]);
+    if (name_range.is_null())
+      continue;
+    const std::size_t line = name_range["start"]["line"];
+    symbols.push_back(
+        {{"name", symbol.name},
+         {"detail", std::string(kind_name(symbol.kind)) + " " + symbol.value},
+         {"kind", symbol.kind == SymbolKind::label ? kSymbolFunction : kSymbolConstant},
+         {"range",
+          {{"start", {{"line", line}, {"character", 0}}},
+           {"end",
+            {{"line", line},
+             {"character", now.character(line, now.line(line).size(), encoding_)}}}}},
+         {"selectionRange", name_range}});
+  }
+  return symbols;
+}
+
+Json Server::completion(const Json& params) {
+  const Document& doc = document(params);
+  const std::size_t line = params.at("position").at("line");
+  Json items = Json::array();
+  const auto add = [&](std::string_view label, int kind, std::string detail) {
+    items.push_back({{"label", label}, {"kind", kind}, {"detail", std::move(detail)}});
+  };
+  for (std::string_view word : statement_words())
+    add(word, kCompletionKeyword, effect(word, "", "", false));
+  for (std::string_view word : keywords())
+    add(word, kCompletionKeyword, "keyword");
+  for (std::string_view word : conditions())
+    add(word, kCompletionEnumMember, "flag test");
+
+  // The register names in force on the line: the defaults, as NAMEREG lines above renamed them.
+  std::array<std::string, 16> registers;
+  for (std::size_t i = 0; i < registers.size(); ++i)
+    registers[i] = std::string("s") + "0123456789ABCDEF"[i];
+  const Analysis* resolved = run_reaching(doc.latest, doc.resolved, doc.logged, 4);
+  if (resolved != nullptr) {
+    const Lines now(doc.text);
+    const View view(*resolved, now, encoding_);
+    const auto then = view.map.to_then(std::min(line, now.count() - 1));
+    for (const Symbol& symbol : resolved->symbols) {
+      const std::size_t home = resolved->statements[symbol.statement].line;
+      if (symbol.kind == SymbolKind::label)
+        add(symbol.name, kCompletionFunction, "label, address " + symbol.value);
+      else if (symbol.kind == SymbolKind::constant)
+        add(symbol.name, kCompletionConstant, "constant " + symbol.value);
+      else if (then && home < *then && symbol.value.size() == 2)
+        registers[static_cast<std::size_t>(digit_value(symbol.value[1]))] = symbol.name;
+    }
+  }
+  for (std::size_t i = 0; i < registers.size(); ++i)
+    add(registers[i], kCompletionVariable, std::string("register s") + "0123456789ABCDEF"[i]);
+  return items;
+}
+
+Json Server::formatting(const Json& params) {
+  const Document& doc = document(params);
+  if (!doc.latest->formatted)
+    return Json::array();
+  const Lines now(doc.text);
+  const std::string_view line_end = now.line_end();
+  std::string text;
+  std::string_view formatted = *doc.latest->formatted;
+  while (!formatted.empty()) {
+    const std::size_t end = formatted.find("\r\n");
+    text.append(formatted.substr(0, end));
+    text.append(line_end);
+    formatted.remove_prefix(std::min(end + 2, formatted.size()));
+  }
+  if (text == doc.text)
+    return Json::array();
+  const std::size_t last = now.count() - 1;
+  return Json::array({{{"range",
+                        {{"start", {{"line", 0}, {"character", 0}}},
+                         {"end",
+                          {{"line", last},
+                           {"character", now.character(last, now.line(last).size(), encoding_)}}}}},
+                       {"newText", text}}});
+}
+
+}  // namespace rovan::lsp

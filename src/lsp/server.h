@@ -1,0 +1,85 @@
+// The language server: the protocol's lifecycle, the open documents and the answers from runs
+// of the assembler on them. It reads no file and writes none: the client sends every text.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lsp/analysis.h"
+#include "lsp/text.h"
+
+namespace rovan::lsp {
+
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+class Server {
+ public:
+  /// `send` takes each message for the client; a run follows a change once no other change
+  /// has come for `debounce`.
+  Server(std::function<void(const Json&)> send, Clock::duration debounce);
+
+  /// One message body from the client; a body that is not a message is answered with the
+  /// protocol's error.
+  void receive(std::string_view body, Clock::time_point now);
+  /// A frame that could not be read.
+  void frame_error(std::string_view what);
+  /// Runs the assembler on the documents whose quiet time is over and publishes their
+  /// diagnostics; gives the time of the next run due, if any.
+  std::optional<Clock::time_point> run_due(Clock::time_point now);
+
+  /// The exit notification has come.
+  bool exiting() const { return exiting_; }
+  /// The status to exit with: 0 after a shutdown request, 1 otherwise.
+  int exit_status() const { return shut_down_ ? 0 : 1; }
+
+ private:
+  struct Document {
+    std::string text;
+    Json version;
+    bool pending = false;
+    Clock::time_point due;
+    /// The latest run, and the latest that got past pass 4 and pass 6; often all one.
+    std::shared_ptr<const Analysis> latest;
+    std::shared_ptr<const Analysis> resolved;
+    std::shared_ptr<const Analysis> logged;
+  };
+
+  void handle(const Json& message, Clock::time_point now);
+  Json request(const std::string& method, const Json& params);
+  void notification(const std::string& method, const Json& params, Clock::time_point now);
+
+  Json initialize(const Json& params);
+  void open(const Json& params);
+  void change(const Json& params, Clock::time_point now);
+  void close(const Json& params);
+  Json hover(const Json& params);
+  Json definition(const Json& params);
+  Json references(const Json& params);
+  Json prepare_rename(const Json& params);
+  Json rename(const Json& params);
+  Json document_symbols(const Json& params);
+  Json completion(const Json& params);
+  Json formatting(const Json& params);
+
+  /// The document a request names, its pending change run first so the answer is current.
+  Document& document(const Json& params);
+  void run(const std::string& uri, Document& document);
+  void publish(const std::string& uri, const Document& document);
+
+  std::function<void(const Json&)> send_;
+  Clock::duration debounce_;
+  Encoding encoding_ = Encoding::utf16;
+  bool initialized_ = false;
+  bool shut_down_ = false;
+  bool exiting_ = false;
+  std::map<std::string, Document> documents_;
+};
+
+}  // namespace rovan::lsp

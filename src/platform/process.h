@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/platform.h"
+
+namespace rovan {
+
+/// Sets up the process around a run: the standard streams as `platform::prepare_standard_streams`
+/// leaves them (a closed standard descriptor held by a stand-in that refuses every write, so no
+/// file of the run takes its place), and every interruption (`platform::on_interrupt`: the
+/// signals that end a process and can be caught; Ctrl-C and its kin on Windows) removes the files
+/// being written before the process ends as the interruption says.
+void prepare_process();
+
+/// Holds interruptions off while a file and its entry among the files being written come and go
+/// together, so the clean-up never finds one without the other.
+using SignalsHeldOff = platform::InterruptsHeldOff;
+
+/// Enters `path` (which must outlive the entry) among the files being written; gives the slot
+/// that holds it, or -1 when all are taken (only a test opens that many files).
+int enter_file_being_written(const char* path);
+/// Forgets the entry of `slot`; -1 is no entry.
+void leave_file_being_written(int slot);
+
+/// Removes every file that is being written at this moment and nothing else. Safe to call from a
+/// signal handler: it neither allocates nor takes a lock.
+void remove_files_being_written() noexcept;
+
+}  // namespace rovan
