@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -230,8 +231,12 @@ long long write_standard(Standard stream, const char* bytes, std::size_t size) {
 long long read_standard_input(char* bytes, std::size_t size) {
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, bytes, size);
-    if (count >= 0 || errno != EINTR)
+    if (count >= 0 || (errno != EINTR && errno != EAGAIN))
       return count;
+    // A standard input left non-blocking by whoever started us: wait for it here.
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (errno == EAGAIN)
+      ::poll(&input, 1, -1);
   }
 }
 

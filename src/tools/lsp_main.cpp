@@ -1,20 +1,24 @@
 // rovan-lsp: the language server over standard input and output.
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "isa/version.h"
 #include "lsp/framing.h"
 #include "lsp/server.h"
+#include "platform/platform.h"
 
 namespace {
+
+namespace lsp = rovan::lsp;
+namespace platform = rovan::platform;
 
 constexpr std::string_view kUsage =
     "Usage: rovan-lsp [--stdio]\n"
@@ -30,57 +34,87 @@ constexpr auto kDebounce = std::chrono::milliseconds(150);
 /// Writes all bytes; false once the client no longer reads.
 bool write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t count = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
+    const long long count =
+        platform::write_standard(platform::Standard::output, bytes.data(), bytes.size());
+    if (count < 0)
       return false;
-    }
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return true;
 }
 
+/// Standard input as a thread of its own reads it. A pipe on Windows cannot be waited on with a
+/// time limit, and the server waits for input or the next run due, whichever comes first: so one
+/// thread blocks in the read and the server waits on this. The reader reads again only once the
+/// server has taken what it read, so a client that writes faster than the server works is held
+/// back by the pipe, as it would be without the thread.
+struct Input {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string bytes;   ///< read and not yet taken
+  bool ended = false;  ///< the client closed its end, or reading failed
+};
+
+/// Reads standard input into `input` until its end. The thread is never joined: when the server
+/// ends it may still be blocked in the read, and the end of the process ends it; `input` is shared
+/// so that it outlives the server either way.
+void read_input(std::shared_ptr<Input> input) {
+  std::string buffer(64 * 1024, '\0');
+  for (;;) {
+    const long long count = platform::read_standard_input(buffer.data(), buffer.size());
+    std::unique_lock lock(input->mutex);
+    if (count <= 0) {
+      input->ended = true;
+      input->changed.notify_all();
+      return;
+    }
+    input->bytes.assign(buffer.data(), static_cast<std::size_t>(count));
+    input->changed.notify_all();
+    input->changed.wait(lock, [&] { return input->bytes.empty(); });
+  }
+}
+
 int serve() {
   // A client that goes away must end the server through a failed write, not a signal.
-  ::signal(SIGPIPE, SIG_IGN);
+  platform::let_writes_to_a_closed_pipe_fail();
   bool client_gone = false;
-  rovan::lsp::Server server(
-      [&](const rovan::lsp::Json& message) {
-        if (!client_gone && !write_all(rovan::lsp::frame(message.dump(
-                                -1, ' ', false, rovan::lsp::Json::error_handler_t::replace))))
+  lsp::Server server(
+      [&](const lsp::Json& message) {
+        if (!client_gone && !write_all(lsp::frame(
+                                message.dump(-1, ' ', false, lsp::Json::error_handler_t::replace))))
           client_gone = true;
       },
       kDebounce);
-  rovan::lsp::FrameReader reader;
-  std::string buffer(64 * 1024, '\0');
+  lsp::FrameReader reader;
+  const auto input = std::make_shared<Input>();
+  std::thread(read_input, input).detach();
+  std::string bytes;
   while (!client_gone && !server.exiting()) {
-    const auto now = rovan::lsp::Clock::now();
-    const auto next = server.run_due(now);
-    int timeout = -1;
-    if (next) {
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
-      timeout = static_cast<int>(std::max<long long>(0, wait));
+    const auto next = server.run_due(lsp::Clock::now());
+    bool ended = false;
+    {
+      std::unique_lock lock(input->mutex);
+      const auto arrived = [&] { return !input->bytes.empty() || input->ended; };
+      if (!next)
+        input->changed.wait(lock, arrived);
+      else if (!input->changed.wait_until(lock, *next, arrived))
+        continue;
+      bytes.swap(input->bytes);
+      input->bytes.clear();
+      ended = input->ended;
+      input->changed.notify_all();
     }
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&input, 1, timeout);
-    if (ready < 0 && errno != EINTR)
-      return 1;
-    if (ready <= 0)
-      continue;
-    const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-    if (count < 0 && (errno == EINTR || errno == EAGAIN))
-      continue;
-    if (count <= 0)
+    if (bytes.empty() && ended)
       break;  // the client closed its end without the exit notification
-    reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+    reader.feed(bytes);
+    bytes.clear();
     for (auto event = reader.next();
-         event.kind != rovan::lsp::FrameReader::Kind::none && !server.exiting() && !client_gone;
+         event.kind != lsp::FrameReader::Kind::none && !server.exiting() && !client_gone;
          event = reader.next()) {
-      if (event.kind == rovan::lsp::FrameReader::Kind::error)
+      if (event.kind == lsp::FrameReader::Kind::error)
         server.frame_error(event.text);
       else
-        server.receive(event.text, rovan::lsp::Clock::now());
+        server.receive(event.text, lsp::Clock::now());
     }
   }
   return server.exiting() ? server.exit_status() : 1;
@@ -88,7 +122,11 @@ int serve() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int raw_count, char** raw_values) {
+  platform::prepare_standard_streams();
+  platform::Arguments arguments(raw_count, raw_values);
+  const int argc = arguments.count();
+  char** const argv = arguments.values();
   const std::string_view option = argc > 1 ? argv[1] : "";
   if (argc > 2 ||
       (argc == 2 && option != "--stdio" && option != "--help" && option != "--version")) {
