@@ -1,14 +1,18 @@
-// node client_test.js NODE_MODULES ROVAN_LSP ROVAN TEMPLATES_DIR SCRATCH
+// node client_test.js NODE_MODULES ROVAN_LSP ROVAN TEMPLATES_DIR SCRATCH [EMULATOR]
 // Drives rovan-lsp over a pipe with the protocol library that VS Code's language client is
-// built on, and compares what it says with what rovan itself says about the same text.
+// built on, and compares what it says with what rovan itself says about the same text. With
+// EMULATOR (Wine), both programs run in it: the Windows executables, over the same pipes.
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
-const [modules, serverPath, rovanPath, templatesDir, scratch] =
+const [modules, serverPath, rovanPath, templatesDir, scratch, emulator] =
     process.argv.slice(2).map((argument) => path.resolve(argument));
+/// The command and arguments that start `program` with `args`, in the emulator if there is one.
+const command = (program, args) => emulator ? [emulator, [program, ...args]] : [program, args];
+const server = command(serverPath, []);
 const rpc = require(path.join(modules, 'vscode-languageserver-protocol/node'));
 
 const uri = 'file:///work/prog.rvn';
@@ -31,14 +35,15 @@ function rovanOn(text) {
   for (const name of ['ROM_form.coe', 'ROM_form.vhd'])
     fs.copyFileSync(path.join(templatesDir, name), path.join(folder, name));
   fs.writeFileSync(path.join(folder, 'prog.rvn'), text);
-  const run = childProcess.spawnSync(rovanPath, ['--diagnostics', 'prog'], {cwd: folder});
+  const run = childProcess.spawnSync(...command(rovanPath, ['--diagnostics', 'prog']),
+                                     {cwd: folder});
   const read = (name) => fs.existsSync(path.join(folder, name)) ?
       fs.readFileSync(path.join(folder, name), 'latin1') : null;
   return {errors: run.stderr.toString('latin1'), fmt: read('prog.fmt'), hex: read('prog.hex')};
 }
 
 function start() {
-  const child = childProcess.spawn(serverPath, [], {stdio: ['pipe', 'pipe', 'inherit']});
+  const child = childProcess.spawn(...server, {stdio: ['pipe', 'pipe', 'inherit']});
   const connection = rpc.createProtocolConnection(
       new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
   const diagnostics = [];
@@ -183,8 +188,8 @@ async function conversation() {
 
 /// Raw bytes to a fresh server; gives the messages it wrote and how it ended once its input closed.
 function raw(chunks) {
-  const run = childProcess.spawnSync(serverPath, [], {input: Buffer.concat(chunks.map((c) => Buffer.from(c))),
-                                                      timeout: 20000});
+  const run = childProcess.spawnSync(...server, {input: Buffer.concat(chunks.map((c) => Buffer.from(c))),
+                                                timeout: 20000});
   const messages = [];
   let out = run.stdout.toString('latin1');
   for (let match; (match = /^Content-Length: (\d+)\r\n\r\n/.exec(out));) {
@@ -221,7 +226,7 @@ function malformed() {
 
 /// A client that stops reading and goes away while the server has answers to write.
 async function vanishing() {
-  const child = childProcess.spawn(serverPath, [], {stdio: ['pipe', 'pipe', 'inherit']});
+  const child = childProcess.spawn(...server, {stdio: ['pipe', 'pipe', 'inherit']});
   const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({code, signal})));
   child.stdin.on('error', () => {});
   child.stdout.destroy();
