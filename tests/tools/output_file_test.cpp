@@ -1,8 +1,5 @@
-// The rule for the files rovan-dis and rovan-sim write: never through a link, never over an
-// input, never cut short or mixed, and an earlier file left whole by a run that fails or is
-// interrupted.
-
-#include "tools/output_file.h"
+// The rule for the files rovan-dis and rovan-sim write, where only a POSIX system can show it:
+// links at the name, the mode of the file, a full disk, every interrupt signal.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process.h"
 #include "platform/signals.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "tools/tools_under_test.h"
 
 extern char** environ;
 
@@ -28,31 +25,6 @@ namespace rovan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ADD s0, 01 / JUMP 00: every iteration changes a register, so the dump grows for ever.
-constexpr const char* kEndless = "4001\r\n8100\r\n";
-// JUMP 00: halts at once.
-constexpr const char* kHalts = "8100\r\n";
-
-/// The temporary files left in the current folder.
-std::vector<std::string> temporaries() {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator("."))
-    if (entry.path().filename().string().starts_with(".rovan-"))
-      names.push_back(entry.path().filename().string());
-  return names;
-}
-
-/// Both tools writing `name`: the disassembler's source or the simulator's dump of p.hex.
-struct Writer {
-  const char* executable;
-  const char* option;
-};
-constexpr Writer kWriters[] = {{ROVAN_DIS_EXE, "-o"}, {ROVAN_SIM_EXE, "--vcd"}};
-
-ProcessOutcome write_with(const Writer& writer, const std::string& name) {
-  return run_program(writer.executable, {writer.option, name, "p.hex"});
-}
 
 TEST(OutputRule, ALinkAtTheNameIsReplacedNeverFollowed) {
   for (const Writer& writer : kWriters) {
@@ -90,16 +62,6 @@ TEST(OutputRule, ModeOfANewFileOrOfTheFileReplaced) {
   ::umask(umask_before);
 }
 
-TEST(OutputRule, ADeviceIsWrittenDirectly) {
-  for (const Writer& writer : kWriters) {
-    ScratchDir scratch;
-    write_file("p.hex", kHalts);
-    EXPECT_EQ(0, write_with(writer, "/dev/null").status);
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_TRUE(temporaries().empty());
-  }
-}
-
 TEST(OutputRule, AFullDiskLeavesTheEarlierFileWithTheReason) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -115,34 +77,6 @@ TEST(OutputRule, AFullDiskLeavesTheEarlierFileWithTheReason) {
   EXPECT_EQ("disk/run.vcd: error: cannot write: No space left on device\n", outcome.err);
   EXPECT_EQ("earlier", read_file("disk/run.vcd"));
   InFolder in_disk("disk");
-  EXPECT_TRUE(temporaries().empty());
-}
-
-/// Runs the simulator to the end on the same name while the test's own file waits to be put in
-/// place: what the name holds at any moment is one writer's whole file.
-std::string second_writer_result;
-void run_second_writer(const std::string& name) {
-  const ProcessOutcome outcome = run_program(ROVAN_SIM_EXE, {"-n", "100", "--vcd", name, "p.hex"});
-  EXPECT_EQ(0, outcome.status) << outcome.err;
-  second_writer_result = read_file(name);
-}
-
-TEST(OutputRule, TwoWritersOfOneNameNeverMix) {
-  ScratchDir scratch;
-  write_file("p.hex", kEndless);
-  const std::string first(200000, 'x');
-  tools::OutputFile::before_commit_hook = run_second_writer;
-  {
-    tools::OutputFile file("run.vcd", {});
-    file.stream() << first;
-    file.commit();
-  }
-  tools::OutputFile::before_commit_hook = nullptr;
-  // The second writer ran from start to end between the first's last write and its rename.
-  EXPECT_EQ(0u, second_writer_result.find("$version rovan-sim"));
-  EXPECT_NE(std::string::npos, second_writer_result.find("\n#100\n"));
-  EXPECT_EQ(std::string::npos, second_writer_result.find('x'));
-  EXPECT_EQ(first, read_file("run.vcd"));
   EXPECT_TRUE(temporaries().empty());
 }
 

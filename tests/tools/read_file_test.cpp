@@ -2,9 +2,8 @@
 // listing and the input file.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -38,22 +37,26 @@ TEST(InputRule, OnlyRegularFilesOfAtMostSixteenMebibytes) {
       {"missing", [](const std::string&) {}, "cannot open: No such file or directory"},
       {"folder", [](const std::string& path) { fs::create_directory(path); },
        "cannot read: Is a directory"},
-      // A named pipe without a writer would hold the reader for ever; a device never ends.
-      {"pipe", [](const std::string& path) { ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600)); },
-       "cannot read: not a regular file"},
-      {"zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+      // A device never ends: /dev/zero through a link here, the null device by its name there.
+      {"device",
+       [](const std::string& path) {
+         if (fs::exists("/dev/zero"))
+           fs::create_symlink("/dev/zero", path);
+       },
        "cannot read: not a regular file"},
       {"huge",
        [](const std::string& path) {
          write_file(path, "");
-         ASSERT_EQ(0, ::truncate(path.c_str(), (off_t{16} << 20) + 1));
+         fs::resize_file(path, (std::uintmax_t{16} << 20) + 1);
        },
        "cannot read: larger than 16 MiB, more than any file this tool reads"},
   };
   ScratchDir scratch;
   for (const Reader& reader : readers) {
     for (const Case& c : cases) {
-      const std::string path = c.name + std::string(reader.extension);
+      std::string path = c.name + std::string(reader.extension);
+      if (path.starts_with("device") && !fs::exists("/dev/zero"))
+        path = "nul" + std::string(reader.extension);
       c.make(path);
       try {
         reader.read(path);

@@ -94,5 +94,44 @@ TEST(Platform, ReplacesAFileInOneStep) {
   EXPECT_EQ("new", read_file("out.rvn"));
 }
 
+// The tools refuse to write over one of their inputs by comparing these, and limit what they read
+// by the size.
+TEST(Platform, FactsKnowOneFileByEachOfItsNames) {
+  ScratchDir scratch;
+  write_file("a.hex", "0000\r\n");
+  write_file("b.hex", "0000\r\n");
+  std::filesystem::create_hard_link("a.hex", "hard.hex");
+  std::filesystem::create_directory("folder");
+  FileFacts a;
+  ASSERT_TRUE(facts_of("a.hex", a));
+  EXPECT_EQ(FileKind::regular, a.kind);
+  EXPECT_EQ(6u, a.size);
+  for (const char* name : {"./a.hex", "hard.hex", "folder/../a.hex"}) {
+    FileFacts same;
+    ASSERT_TRUE(facts_of(name, same)) << name;
+    EXPECT_TRUE(same.volume == a.volume && same.index == a.index) << name;
+  }
+  FileFacts b;
+  ASSERT_TRUE(facts_of("b.hex", b));
+  EXPECT_FALSE(b.volume == a.volume && b.index == a.index);
+  FileKind kind = FileKind::other;
+  const FileHandle open = open_for_reading("a.hex", kind);
+  ASSERT_NE(kNoFile, open);
+  FileFacts through_handle;
+  EXPECT_TRUE(facts_of(open, through_handle));
+  close_file(open);
+  EXPECT_TRUE(through_handle.volume == a.volume && through_handle.index == a.index);
+  FileFacts folder;
+  ASSERT_TRUE(facts_of("folder", folder));
+  EXPECT_EQ(FileKind::folder, folder.kind);
+  FileFacts device;
+  ASSERT_TRUE(facts_of(std::filesystem::exists("/dev/null") ? "/dev/null" : "NUL", device));
+  EXPECT_EQ(FileKind::other, device.kind);
+  FileFacts missing;
+  errno = 0;
+  EXPECT_FALSE(facts_of("missing.hex", missing));
+  EXPECT_EQ(ENOENT, errno);
+}
+
 }  // namespace
 }  // namespace rovan::platform
