@@ -1,5 +1,4 @@
 // rovan-lsp: the language server over standard input and output.
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -43,11 +42,11 @@ bool write_all(std::string_view bytes) {
   return true;
 }
 
-/// Standard input as a thread of its own reads it. A pipe on Windows cannot be waited on with a
-/// time limit, and the server waits for input or the next run due, whichever comes first: so one
-/// thread blocks in the read and the server waits on this. The reader reads again only once the
-/// server has taken what it read, so a client that writes faster than the server works is held
-/// back by the pipe, as it would be without the thread.
+/// Standard input, handed over by a thread of its own. The server waits for input or for the next
+/// run due, whichever comes first, and a pipe on Windows cannot be waited on with a time limit: so
+/// one thread blocks in the read, and the server waits on this. The reader reads again only once
+/// the server has taken what it read, so a client that writes faster than the server works is
+/// held back by the pipe, as it would be without the thread.
 struct Input {
   std::mutex mutex;
   std::condition_variable changed;
