@@ -54,7 +54,8 @@ TEST(HeldFile, AToolEndsWithStatus2NamingItAndLeavesNoTemporary) {
         rovan::testing::run_program(writer.executable, {writer.option, "held.out", "p.hex"});
     ::CloseHandle(held);
     EXPECT_EQ(2, outcome.status) << writer.executable;
-    EXPECT_NE(std::string::npos, outcome.err.find("held.out: error: cannot write: ")) << outcome.err;
+    EXPECT_NE(std::string::npos, outcome.err.find("held.out: error: cannot write: "))
+        << outcome.err;
     EXPECT_EQ("earlier", read_file("held.out"));
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("."))
       EXPECT_FALSE(entry.path().filename().string().starts_with(".rovan-")) << entry.path();
