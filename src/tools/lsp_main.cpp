@@ -74,8 +74,6 @@ void read_input(std::shared_ptr<Input> input) {
 }
 
 int serve() {
-  // A client that goes away must end the server through a failed write, not a signal.
-  platform::let_writes_to_a_closed_pipe_fail();
   bool client_gone = false;
   lsp::Server server(
       [&](const lsp::Json& message) {
@@ -123,6 +121,9 @@ int serve() {
 
 int main(int raw_count, char** raw_values) {
   platform::prepare_standard_streams();
+  // A client or a pipe that goes away must end the server through a failed write, with its
+  // status, not through a signal.
+  platform::let_writes_to_a_closed_pipe_fail();
   platform::Arguments arguments(raw_count, raw_values);
   const int argc = arguments.count();
   char** const argv = arguments.values();
