@@ -85,7 +85,7 @@ std::string_view editor_line(std::string_view source, std::size_t n) {
 
 /// Each diagnostics line of a run stopped by source errors must name a line of the source that
 /// holds a statement, since only such lines become records; a column must fall on a byte of
-/// that line that is no blank, and the text must not end at a colon.
+/// that line that is no blank, and the text ends at a colon only where it quotes the source.
 std::string check_diagnostics(std::string_view diagnostics, std::string_view source) {
   constexpr std::string_view kFront = "prog.rvn:";
   constexpr std::string_view kError = " error: ";
@@ -109,11 +109,15 @@ std::string check_diagnostics(std::string_view diagnostics, std::string_view sou
     if (line.substr(at, kError.size()) != kError)
       return "diagnostics line of another form: " + std::string(line) + ". ";
     const std::string_view text = line.substr(at + kError.size());
-    if (text.empty() || text.back() == ':' || text.ends_with(": "))
-      return "diagnostics line that ends at its colon: " + std::string(line) + ". ";
     const std::string_view statement = editor_line(source, n);
     if (statement.empty())
       return "diagnostics name line " + std::to_string(n) + ", which holds no statement. ";
+    // A text may end in a colon only where it ends by quoting the source ("Invalid second
+    // operand: in this shape:"); otherwise the line that goes on from the colon was lost.
+    const std::string_view last_word = text.substr(text.rfind(' ') + 1);
+    if (text.empty() || text.ends_with(": ") ||
+        (text.back() == ':' && statement.find(last_word) == std::string_view::npos))
+      return "diagnostics line that ends at its colon: " + std::string(line) + ". ";
     if (column > statement.size() ||
         (column != 0 && (statement[column - 1] == ' ' || statement[column - 1] == '\t')))
       return "diagnostics name column " + std::to_string(column) + " of line " + std::to_string(n) +
