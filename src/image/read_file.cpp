@@ -20,21 +20,18 @@ std::string ReadError::message() const {
 std::string read_whole_file(const std::string& path, FileIdentity* identity) {
   // Opened without waiting, so that a named pipe cannot hold the run until some writer comes;
   // only a regular file is read, the one kind that ends and reads the same each time.
-  platform::FileKind kind = platform::FileKind::other;
-  const platform::FileHandle fd = platform::open_for_reading(path, kind);
+  platform::FileFacts facts;
+  const platform::FileHandle fd = platform::open_for_reading(path, facts);
   if (fd == platform::kNoFile)
     throw ReadError{path, 0, "cannot open: " + platform::error_text(errno)};
   const struct Closer {
     platform::FileHandle fd;
     ~Closer() { platform::close_file(fd); }
   } closer{fd};
-  if (kind == platform::FileKind::folder)
+  if (facts.kind == platform::FileKind::folder)
     throw ReadError{path, 0, "cannot read: " + platform::error_text(EISDIR)};
-  if (kind != platform::FileKind::regular)
+  if (facts.kind != platform::FileKind::regular)
     throw ReadError{path, 0, "cannot read: not a regular file"};
-  platform::FileFacts facts;
-  if (!platform::facts_of(fd, facts))
-    throw ReadError{path, 0, "cannot read: " + platform::error_text(errno)};
   if (identity != nullptr)
     *identity = {facts.volume, facts.index};
   const auto too_large = [&] {

@@ -25,11 +25,6 @@ extern const int kQuotaExceeded;
 /// each time; a folder, a device (`/dev/zero`, `NUL`, `CON`), a pipe or a socket is refused.
 enum class FileKind { regular, folder, other };
 
-/// Opens an existing file for reading without waiting on it (a named pipe with no writer would
-/// hold the run). Gives kNoFile when it cannot; otherwise the handle, which the caller closes,
-/// and what it is in `kind`.
-FileHandle open_for_reading(const std::string& path, FileKind& kind);
-
 /// What a file is, and which: two names of one file give the same volume and index.
 struct FileFacts {
   FileKind kind = FileKind::other;
@@ -42,6 +37,18 @@ struct FileFacts {
 bool facts_of(FileHandle file, FileFacts& facts);
 /// The facts of what a name reaches, through links. False (errno set) when it reaches nothing.
 bool facts_of(const std::string& path, FileFacts& facts);
+
+/// Opens an existing file for reading without waiting on it (a named pipe with no writer would
+/// hold the run). Gives kNoFile when it cannot; otherwise the handle, which the caller closes,
+/// and its facts (a device or a pipe, whose facts cannot all be had, is `other`).
+FileHandle open_for_reading(const std::string& path, FileFacts& facts);
+/// The same, for a caller that needs only what the file is.
+inline FileHandle open_for_reading(const std::string& path, FileKind& kind) {
+  FileFacts facts;
+  const FileHandle file = open_for_reading(path, facts);
+  kind = facts.kind;
+  return file;
+}
 
 /// The permission bits of the regular file a name itself holds (not through a link), or -1 when
 /// it holds none or the system keeps no such bits.

@@ -52,31 +52,6 @@ int holding_depth = 0;
 
 const int kQuotaExceeded = EDQUOT;
 
-FileHandle open_for_reading(const std::string& path, FileKind& kind) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return kNoFile;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return kNoFile;
-  }
-  kind = S_ISREG(status.st_mode)   ? FileKind::regular
-         : S_ISDIR(status.st_mode) ? FileKind::folder
-                                   : FileKind::other;
-  // A regular file is read in the ordinary blocking way.
-  if (const int flags = ::fcntl(fd, F_GETFL);
-      kind == FileKind::regular && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return kNoFile;
-  }
-  return fd;
-}
-
 namespace {
 
 void take_facts(const struct stat& status, FileFacts& facts) {
@@ -116,6 +91,22 @@ int regular_file_mode(const std::string& path) {
 void give_mode(FileHandle file, int mode) {
   if (mode >= 0)
     ::fchmod(static_cast<int>(file), static_cast<mode_t>(mode));
+}
+
+FileHandle open_for_reading(const std::string& path, FileFacts& facts) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return kNoFile;
+  // A regular file is read in the ordinary blocking way.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (!facts_of(fd, facts) || (facts.kind == FileKind::regular &&
+                               (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0))) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return kNoFile;
+  }
+  return fd;
 }
 
 FileHandle open_for_writing(const std::string& path) {

@@ -190,6 +190,18 @@ BOOL WINAPI on_console_event(DWORD event) {
   }
 }
 
+/// Opens what exists at `path`, with errno set when it cannot.
+HANDLE open_existing(const std::string& path, DWORD access, DWORD sharing, DWORD flags) {
+  const std::wstring wide = widened(path);
+  const HANDLE file =
+      ::CreateFileW(wide.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    set_errno(&wide);
+  return file;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 std::wstring mutex_name(std::uint64_t volume, std::uint64_t index) {
   wchar_t name[64];
   std::swprintf(name, sizeof name / sizeof name[0], L"rovan-folder-%016llx-%016llx",
@@ -200,28 +212,6 @@ std::wstring mutex_name(std::uint64_t volume, std::uint64_t index) {
 }  // namespace
 
 const int kQuotaExceeded = ENOSPC;
-
-FileHandle open_for_reading(const std::string& path, FileKind& kind) {
-  const std::wstring wide = widened(path);
-  // Backup semantics let a folder be opened, so it is refused as a folder, not as access denied.
-  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    set_errno(&wide);
-    return kNoFile;
-  }
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (::GetFileType(file) != FILE_TYPE_DISK)
-    kind = FileKind::other;
-  else if (!::GetFileInformationByHandle(file, &information))
-    kind = FileKind::other;
-  else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-    kind = FileKind::folder;
-  else
-    kind = FileKind::regular;
-  return ours(file);
-}
 
 bool facts_of(FileHandle file, FileFacts& facts) {
   facts = {};
@@ -242,17 +232,23 @@ bool facts_of(FileHandle file, FileFacts& facts) {
 }
 
 bool facts_of(const std::string& path, FileFacts& facts) {
-  const std::wstring wide = widened(path);
-  const HANDLE file = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    set_errno(&wide);
+  const HANDLE file =
+      open_existing(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE)
     return false;
-  }
   const bool known = facts_of(ours(file), facts);
   ::CloseHandle(file);
   return known;
+}
+
+FileHandle open_for_reading(const std::string& path, FileFacts& facts) {
+  // Backup semantics let a folder be opened, so it is refused as a folder, not as access denied.
+  const HANDLE file = open_existing(path, GENERIC_READ, kShareAll, FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE)
+    return kNoFile;
+  if (!facts_of(ours(file), facts))
+    facts = {};
+  return ours(file);
 }
 
 int regular_file_mode(const std::string&) {
@@ -262,14 +258,9 @@ int regular_file_mode(const std::string&) {
 void give_mode(FileHandle, int) {}
 
 FileHandle open_for_writing(const std::string& path) {
-  const std::wstring wide = widened(path);
-  const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    set_errno(&wide);
-    return kNoFile;
-  }
-  return ours(file);
+  const HANDLE file =
+      open_existing(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
+  return file == INVALID_HANDLE_VALUE ? kNoFile : ours(file);
 }
 
 std::uint64_t process_id() {
@@ -455,9 +446,8 @@ void write_standard_error(std::string_view text) {
 // process of the prefix. Its name is the folder's identity, the volume serial number and the file
 // index, so every name of the folder ("." or "work/..") meets the same mutex.
 Folder::Folder(const std::string& path) {
-  const HANDLE folder = ::CreateFileW(widened(path).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE folder =
+      open_existing(path, FILE_READ_ATTRIBUTES, kShareAll, FILE_FLAG_BACKUP_SEMANTICS);
   if (folder == INVALID_HANDLE_VALUE)
     return;
   BY_HANDLE_FILE_INFORMATION information{};
