@@ -25,8 +25,8 @@ bool StandardOutputBuffer::drain() {
     return false;
   const char* at = pbase();
   while (at < pptr()) {
-    const long long count =
-        platform::write_standard_output(at, static_cast<std::size_t>(pptr() - at));
+    const long long count = platform::write_standard(platform::Standard::output, at,
+                                                     static_cast<std::size_t>(pptr() - at));
     if (count <= 0) {
       error_ = count < 0 ? errno : EIO;
       // An empty put area sends every later character to overflow, which refuses it.

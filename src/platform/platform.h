@@ -130,16 +130,17 @@ class InterruptsHeldOff {
 /// True when standard output is a terminal that takes escape sequences (on Windows, a console
 /// whose virtual-terminal mode could be turned on).
 bool standard_output_takes_escapes();
-/// Writes to standard output: the count written, -1 when refused (a full disk, a closed pipe).
-long long write_standard_output(const char* bytes, std::size_t size);
-/// Writes to standard error, ignoring a refusal: there is nowhere left to report it.
-void write_standard_error(std::string_view text);
 
 enum class Standard { output, error };
 /// True when the stream is a terminal or a console, where each line is wanted as it ends.
 bool is_terminal(Standard stream);
-/// Writes to standard output or error: the count written, -1 (errno set) when refused.
+/// Writes to standard output or error: the count written, -1 (errno set) when refused (a full
+/// disk, a closed pipe).
 long long write_standard(Standard stream, const char* bytes, std::size_t size);
+/// Writes to standard error, ignoring a refusal: there is nowhere left to report it.
+inline void write_standard_error(std::string_view text) {
+  write_standard(Standard::error, text.data(), text.size());
+}
 /// Reads standard input as it comes, waiting for it: the count, 0 at its end, -1 when refused.
 long long read_standard_input(char* bytes, std::size_t size);
 /// A write to a pipe whose reader has gone then fails with EPIPE instead of ending the process,

@@ -202,10 +202,6 @@ bool standard_output_takes_escapes() {
   return ::isatty(STDOUT_FILENO) != 0;
 }
 
-long long write_standard_output(const char* bytes, std::size_t size) {
-  return write_standard(Standard::output, bytes, size);
-}
-
 bool is_terminal(Standard stream) {
   return ::isatty(stream == Standard::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
@@ -233,10 +229,6 @@ long long read_standard_input(char* bytes, std::size_t size) {
 
 void let_writes_to_a_closed_pipe_fail() {
   ::signal(SIGPIPE, SIG_IGN);
-}
-
-void write_standard_error(std::string_view text) {
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
 Folder::Folder(const std::string& path) {

@@ -11,10 +11,6 @@ namespace rovan {
 /// being written before the process ends as the interruption says.
 void prepare_process();
 
-/// Holds interruptions off while a file and its entry among the files being written come and go
-/// together, so the clean-up never finds one without the other.
-using SignalsHeldOff = platform::InterruptsHeldOff;
-
 /// Enters `path` (which must outlive the entry) among the files being written; gives the slot
 /// that holds it, or -1 when all are taken (only a test opens that many files).
 int enter_file_being_written(const char* path);

@@ -200,6 +200,12 @@ HANDLE open_existing(const std::string& path, DWORD access, DWORD sharing, DWORD
   return file;
 }
 
+/// A standard handle of the process, or nullptr where it has none.
+HANDLE standard_handle(DWORD which) {
+  const HANDLE handle = ::GetStdHandle(which);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::wstring mutex_name(std::uint64_t volume, std::uint64_t index) {
@@ -389,34 +395,25 @@ InterruptsHeldOff::~InterruptsHeldOff() {
 }
 
 bool standard_output_takes_escapes() {
-  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE output = standard_handle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (output == nullptr || output == INVALID_HANDLE_VALUE || !::GetConsoleMode(output, &mode))
+  if (output == nullptr || !::GetConsoleMode(output, &mode))
     return false;
   return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
          ::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
-long long write_standard_output(const char* bytes, std::size_t size) {
-  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) {
-    errno = EBADF;
-    return -1;
-  }
-  return write_file(ours(output), bytes, size);
-}
-
 bool is_terminal(Standard stream) {
   const HANDLE handle =
-      ::GetStdHandle(stream == Standard::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+      standard_handle(stream == Standard::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+  return handle != nullptr && ::GetConsoleMode(handle, &mode);
 }
 
 long long write_standard(Standard stream, const char* bytes, std::size_t size) {
   const HANDLE handle =
-      ::GetStdHandle(stream == Standard::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+      standard_handle(stream == Standard::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr) {
     errno = EBADF;
     return -1;
   }
@@ -424,21 +421,12 @@ long long write_standard(Standard stream, const char* bytes, std::size_t size) {
 }
 
 long long read_standard_input(char* bytes, std::size_t size) {
-  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-  if (input == nullptr || input == INVALID_HANDLE_VALUE)
-    return 0;
-  return read_file(ours(input), bytes, size);
+  const HANDLE input = standard_handle(STD_INPUT_HANDLE);
+  return input == nullptr ? 0 : read_file(ours(input), bytes, size);
 }
 
 // Windows has no SIGPIPE: a write to a pipe without a reader fails already.
 void let_writes_to_a_closed_pipe_fail() {}
-
-void write_standard_error(std::string_view text) {
-  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
-  DWORD count = 0;
-  if (error != nullptr && error != INVALID_HANDLE_VALUE)
-    ::WriteFile(error, text.data(), part(text.size()), &count, nullptr);
-}
 
 // Windows locks byte ranges of files, not folders, and a lock file would be one more file in the
 // user's folder. A named mutex lives in the kernel, is given up when its process ends however it
