@@ -4,9 +4,10 @@
 1. The bitstream (always): unpacked, it differs from the placed bitstream (the one with the random
    placeholder words) only in the RAM block that held those words, and that block now holds the
    program's 256 words.
-2. The netlist (given the program's expected output, --expected): the netlist yosys wrote after mapping, its program memory given the contents of
-   that RAM block in the bitstream, runs in Icarus Verilog on yosys's models of the iCE40 cells
-   under board_tb.v, which reads the serial line and the LEDs.
+2. The netlist (given the program's expected output, --expected): the netlist yosys wrote
+   after mapping, its program memory given the contents of that RAM block in the bitstream,
+   runs in Icarus Verilog on yosys's models of the iCE40 cells under board_tb.v, which reads
+   the serial line and the LEDs.
 
 Synthesis may wire the memory's 16 data bits to the RAM block in any order. Each bit of the
 placeholder is a random column of 256 values, so each bit of the block is found again by its
@@ -46,7 +47,8 @@ def read_blocks(path):
         if line.startswith(".ram_data "):
             _, x, y = line.split()
             contents = lines[number + 1 : number + 1 + LINES]
-            if len(contents) != LINES or not all(re.fullmatch(r"[0-9a-f]{64}", c) for c in contents):
+            if len(contents) != LINES or not all(re.fullmatch(r"[0-9a-f]{64}", c)
+                                                 for c in contents):
                 raise CheckFailed(f"{path}:{number + 1}: a RAM block without its {LINES} lines")
             blocks[(int(x), int(y))] = contents
             spans[(int(x), int(y))] = range(number + 1, number + 1 + LINES)
@@ -149,6 +151,8 @@ def expected_output(path, leds, active_low):
             sent.append(value)
         elif port == 0x01:
             lights = value
+    if len(sent) > 256:
+        raise CheckFailed(f"{path}: more than the 256 bytes the testbench can expect")
     pins = (lights ^ active_low) & ((1 << leds) - 1)
     return sent, pins
 
@@ -162,9 +166,11 @@ def check_netlist(args, new_block, placed_block):
     print(f"board_check: {args.expected}: {len(sent)} bytes ({' '.join(f'{b:02x}' for b in sent)})"
           f", LED pins {pins:0{args.leds}b} at the end")
     compiled = work / "board_tb.vvp"
-    subprocess.run([args.iverilog, "-g2005", "-DNO_ICE40_DEFAULT_ASSIGNMENTS", "-s", "board_tb", "-o", str(compiled),
-                    f"-Pboard_tb.LEDS={args.leds}", args.cells, str(work / "netlist.v"),
-                    args.testbench], check=True)
+    # Icarus takes no default values of ports, which the models give unless told not to; the
+    # netlist connects every port of its cells anyway.
+    subprocess.run([args.iverilog, "-g2005", "-DNO_ICE40_DEFAULT_ASSIGNMENTS", "-s", "board_tb",
+                    "-o", str(compiled), f"-Pboard_tb.LEDS={args.leds}", args.cells,
+                    str(work / "netlist.v"), args.testbench], check=True)
     run = subprocess.run([args.vvp, "-n", compiled.name, f"+bytes={len(sent)}",
                           f"+leds={pins:x}"], cwd=work, stdout=subprocess.PIPE, text=True)
     sys.stdout.write(run.stdout)
