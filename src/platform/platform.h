@@ -75,12 +75,15 @@ long long write_file(FileHandle file, const char* bytes, std::size_t size);
 /// 0, or -1 when what was written could not be stored.
 int close_file(FileHandle file);
 
-/// Removes a file, or a link without following it; never a folder. False when refused. Safe in
-/// a signal handler on POSIX: it neither allocates nor takes a lock.
+/// Removes a file, or a link without following it; never a folder. A read-only file goes too, as
+/// on Linux (Windows has its attribute taken off first). False when refused. Safe in a signal
+/// handler on POSIX: it neither allocates nor takes a lock.
 bool remove_file(const char* path);
 
-/// Puts the file `from` in the place of `to`, replacing what is there, in one step. False when
-/// refused; on Windows that includes a `to` that another program holds open.
+/// Puts the file `from` in the place of `to`, replacing what is there, in one step, a read-only
+/// file too, as on Linux. On Windows the new file is then read-only in its turn, as POSIX callers
+/// keep the mode with `give_mode`. False when refused; on Windows that includes a `to` that
+/// another program holds open.
 bool replace_file(const std::string& from, const std::string& to);
 
 /// True when `path` names a folder.
