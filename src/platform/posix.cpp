@@ -350,6 +350,7 @@ Folder::Lock Folder::take(bool wait) {
       step_ = Step::done;
       return Lock::taken;
     }
+    lock_file_made_ = false;  // what the name holds now is not this run's to remove
     close_lock_file();
   }
 }
