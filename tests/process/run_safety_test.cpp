@@ -651,6 +651,7 @@ void expect_no_cut_file(const std::map<std::string, std::string>& whole) {
   EXPECT_TRUE(is_end_of(missing_by_deletion, kDeleted, false) ||
               is_end_of(missing_by_creation, kCreated, true))
       << "missing: " << ::testing::PrintToString(missing_by_creation);
+  EXPECT_FALSE(fs::exists(".rovan.lock")) << "the lock file made for the run's time is left";
 }
 
 TEST(Interrupt, RemovesTheFilesBeingWrittenAndNothingElse) {
