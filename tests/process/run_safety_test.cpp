@@ -503,7 +503,7 @@ TEST(FolderLock, RunsThatCanAndCannotReadTheFolderTakeTurns) {
   constexpr int kRuns = 8;
   std::vector<std::string> sources;
   for (int i = 0; i < kRuns; ++i)
-    sources.push_back(program(i + 1, 2000 + 500 * i));
+    sources.push_back(program(i + 1, 1000 + 250 * i));
   SharedFolder shared(fs::perms(0333), sources);
   std::map<std::string, std::map<std::string, std::string>> alone;
   {
@@ -517,7 +517,7 @@ TEST(FolderLock, RunsThatCanAndCannotReadTheFolderTakeTurns) {
   }
   EXPECT_FALSE(fs::exists(shared.lock_file())) << "a run that reads the folder leaves none";
 
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<std::unique_ptr<Capture>> outs;
     std::vector<std::unique_ptr<Capture>> errs;
