@@ -151,8 +151,8 @@ long long read_standard_input(char* bytes, std::size_t size);
 void let_writes_to_a_closed_pipe_fail();
 
 /// The name of the lock file that stands in for a folder's own lock, in the folder itself: only
-/// those who may write the folder can put anything there. A dot-file that no output of any of the
-/// tools is ever named.
+/// those who may write the folder can put anything there. No file the tools write can have it:
+/// the assembler's end in their fixed extensions, the tools' temporaries in `.tmp`.
 inline constexpr char kLockFileName[] = ".rovan.lock";
 
 /// A folder held so that runs in it can take turns. Where nothing is `found()` (a missing output
@@ -195,9 +195,9 @@ class Folder {
   /// lock file's (`kLockFileName`), in that order. A run that cannot open or lock the folder
   /// itself locks the lock file alone, creating it where missing and keeping it; a run that has
   /// locked the folder itself creates a missing lock file for its own time only, so that no run
-  /// of the other kind works beside it. Where a run that needs the lock file cannot create it
-  /// because the folder cannot be written, no run can write there either: nothing is held, and
-  /// the lock counts as taken.
+  /// that cannot open the folder works beside it. Where a run that needs the lock file cannot
+  /// create it because the folder cannot be written, no run can write there either: nothing is
+  /// held, and the lock counts as taken.
   Lock try_lock();
   /// Waits for the lock that try_lock found busy; false when it cannot be had after all.
   bool lock();
@@ -205,7 +205,7 @@ class Folder {
   const std::string& why_not() const { return why_not_; }
   /// The lock file this run created for its own time and removes before it gives up the lock (a
   /// run that can lock the folder itself leaves no file there), or nullptr. For the interrupt
-  /// clean-up; the name lives as long as the folder and is not moved.
+  /// clean-up; valid until the folder is moved or closed.
   const char* lock_file_made() const { return lock_file_made_ ? lock_file_name_.c_str() : nullptr; }
   /// Gives up the lock and the folder, which is then no longer `found()`.
   void close();
