@@ -14,8 +14,6 @@ entity rovan_tb is
 end entity rovan_tb;
 
 architecture run of rovan_tb is
-  constant CAPACITY : integer := 65536;  -- port values in all
-
   signal clk         : std_logic := '0';
   signal reset       : std_logic := '1';
   signal address     : std_logic_vector(7 downto 0);
@@ -49,16 +47,18 @@ begin
     subtype word is std_logic_vector(15 downto 0);
     subtype number is unsigned(63 downto 0);
     type words is array (0 to 255) of word;
-    type byte_list is array (0 to CAPACITY - 1) of std_logic_vector(7 downto 0);
     type int_list is array (0 to 255) of integer;
     file stimulus_file : text open read_mode is "stimulus.txt";
+    file values_file   : text open read_mode is "values.txt";
     file raises_file   : text open read_mode is "raises.txt";
     file program_file  : text open read_mode is "program.hex";
     file record_file   : text open write_mode is "record.txt";
     variable memory : words;
-    variable values : byte_list;
+    -- One character a port value, as many as the input file gives.
+    variable values : line;
     variable first, count, next_value : int_list;
     variable l, out_line : line;
+    variable v8 : std_logic_vector(7 downto 0);
     variable v16 : word;
     variable v64 : std_logic_vector(63 downto 0);
     variable limit_start, every, every_at, last_raise, raise_at, cycle : number;
@@ -139,8 +139,11 @@ begin
       next_value(p) := 0;
       total := total + count(p);
     end loop;
-    for k in 0 to total - 1 loop
-      values(k) := std_logic_vector(read_number(7 downto 0));
+    values := new string(1 to total);
+    for k in 1 to total loop
+      readline(values_file, l);
+      hread(l, v8);
+      values(k) := character'val(to_integer(unsigned(v8)));
     end loop;
     next_raise;
     every_at := every;
@@ -170,7 +173,8 @@ begin
       if count(port_number) = 0 then
         io_in <= (others => '0');
       else
-        io_in <= values(first(port_number) + next_value(port_number));
+        io_in <= std_logic_vector(to_unsigned(
+          character'pos(values(first(port_number) + next_value(port_number) + 1)), 8));
       end if;
       if io_write = '1' then
         text("o " & to_hstring(cycle - 1) & " " & to_hstring(io_port) & " " & to_hstring(io_out));

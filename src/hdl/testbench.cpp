@@ -51,25 +51,23 @@ void write_run_files(const std::filesystem::path& folder, const sim::Program& pr
     listed += hex(cycle) + "\n";
   write_file(folder / "raises.txt", listed);
 
-  // The same cycle as the simulator's: nothing starts at or after it.
+  // The same cycle as the simulator's: nothing starts at or after it. Every number has the
+  // sixteen digits the testbenches read, no more and no fewer.
   const std::uint64_t limit_start = max_cycles >= 1 ? max_cycles - 1 : 0;
   std::string text = hex(limit_start) + "\n" + hex(stimulus.interrupt_every) + "\n" +
-                     (raises.empty() ? "0\n0\n" : "1\n" + hex(raises.back()) + "\n");
-  std::size_t total = 0;
+                     hex(raises.empty() ? 0 : 1) + "\n" + hex(raises.empty() ? 0 : raises.back()) +
+                     "\n";
   for (unsigned port = 0; port < 256; ++port) {
     const auto values = stimulus.inputs.find(static_cast<std::uint8_t>(port));
-    const std::size_t count = values == stimulus.inputs.end() ? 0 : values->second.size();
-    text += hex(count) + "\n";
-    total += count;
+    text += hex(values == stimulus.inputs.end() ? 0 : values->second.size()) + "\n";
   }
-  if (total > kPortValueCapacity)
-    throw std::runtime_error("the input file gives " + std::to_string(total) +
-                             " port values; the testbenches hold at most " +
-                             std::to_string(kPortValueCapacity));
-  for (const auto& [port, values] : stimulus.inputs)
-    for (const std::uint8_t value : values)
-      text += hex(value) + "\n";
   write_file(folder / "stimulus.txt", text);
+  // Three bytes a value, so that a testbench finds any of them by its number.
+  std::string values;
+  for (const auto& [port, given] : stimulus.inputs)
+    for (const std::uint8_t value : given)
+      values += isa::hex_byte(value) + "\n";
+  write_file(folder / "values.txt", values);
 }
 
 Record read_record(const std::filesystem::path& file, const sim::Program& program) {

@@ -9,13 +9,9 @@
 
 namespace rovan::hdl {
 
-/// The port values the testbenches hold at most, all ports together.
-constexpr std::size_t kPortValueCapacity = 65536;
-
-/// Writes what the testbenches read (program.hex, stimulus.txt, raises.txt) into `folder`: the
-/// program, the input file and the cycle limit as rovan-sim applies them. Throws
-/// std::runtime_error when a file cannot be written or the input file holds more port values
-/// than the testbenches can.
+/// Writes what the testbenches read (program.hex, stimulus.txt, values.txt, raises.txt) into
+/// `folder`: the program, the input file and the cycle limit as rovan-sim applies them. Throws
+/// std::runtime_error when a file cannot be written.
 void write_run_files(const std::filesystem::path& folder, const sim::Program& program,
                      const sim::Stimulus& stimulus, std::uint64_t max_cycles);
 
