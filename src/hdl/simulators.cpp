@@ -192,6 +192,7 @@ fs::path cached_testbench(Simulator simulator, const Places& places, const RunSe
   std::string why = "none is in " + places.cache.string() +
                     " yet for these sources, this simulator and this stack depth";
   std::error_code error;
+  platform::remove_folders_of_runs_gone(places.cache.string());
   if (fs::exists(built, error)) {
     if (intact(built))
       return built;
@@ -208,7 +209,6 @@ fs::path cached_testbench(Simulator simulator, const Places& places, const RunSe
   fs::create_directories(places.cache, error);
   if (error)
     throw CacheUnwritable{error.message()};
-  platform::remove_folders_of_runs_gone(places.cache.string());
   const fs::path aside =
       places.cache / (built.filename().string() + ".building." + std::to_string(::getpid()));
   fs::remove_all(aside, error);
