@@ -14,7 +14,10 @@
 // and writes record.txt: an `o CYCLE PORT VALUE` line for each OUTPUT, then one line
 // `s KIND CYCLE PC Z C IE DEPTH s0 .. sF`, KIND 0 halted, 1 cycle limit, 2 fault of an
 // instruction, 3 fault of an interrupt entry; `x TEXT` lines say where the core broke its timing.
-// Everything is hexadecimal.
+// Everything is hexadecimal. Run with +waves, it also writes waves.txt: for each cycle a line
+// `w CYCLE ADDRESS INSTRUCTION IO_PORT IO_IN IO_READ IO_OUT IO_WRITE IRQ IRQ_ACK FAULT PC Z C IE
+// DEPTH REGS PENDING`, the core's ports and state in the cycle's middle and whether a request
+// is waiting (REGS: 32 digits, sF first).
 // SPDX-License-Identifier: MIT
 
 module rovan_tb #(
@@ -49,7 +52,7 @@ module rovan_tb #(
 
   reg [63:0] limit_start, every, every_at, last_raise, raise_at, cycle, next_cycle;
   reg        raises_listed, raise_left, running, pending;
-  integer    stimulus, values, raises, record, port, k, edges, hold;
+  integer    stimulus, values, raises, record, waves, port, k, edges, hold;
   reg [63:0] number, total, left;
   reg [7:0]  fetched;
   reg [7:0]  held_pc, held_depth;
@@ -82,7 +85,11 @@ module rovan_tb #(
     values = $fopen("values.txt", "r");
     raises = $fopen("raises.txt", "r");
     record = $fopen("record.txt", "w");
-    if (stimulus == 0 || values == 0 || raises == 0 || record == 0) begin
+    waves = 0;
+    if ($test$plusargs("waves"))
+      waves = $fopen("waves.txt", "w");
+    if (stimulus == 0 || values == 0 || raises == 0 || record == 0 ||
+        ($test$plusargs("waves") && waves == 0)) begin
       $display("rovan_tb: cannot open the run's files");
       $finish;
     end
@@ -123,6 +130,8 @@ module rovan_tb #(
         hold = 4;
       end else begin
         $fclose(record);
+        if (waves != 0)
+          $fclose(waves);
         $finish;
       end
     end
@@ -132,6 +141,10 @@ module rovan_tb #(
   // at its boundary (every value read here is still the cycle's own); then the program memory,
   // the port values, the request line and the cycle count for the next one.
   always @(posedge clk) begin
+    if (running && waves != 0)
+      $fwrite(waves, "w %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h\n", cycle, address,
+              instruction, io_port, io_in, io_read, io_out, io_write, irq, irq_ack, fault, dbg_pc,
+              dbg_z, dbg_c, dbg_ie, dbg_stack_depth, dbg_regs, pending || irq);
     if (running) begin
       if (io_write)
         $fwrite(record, "o %h %h %h\n", cycle - 64'd1, io_port, io_out);
@@ -143,6 +156,8 @@ module rovan_tb #(
         hold = hold - 1;
         if (hold == 0) begin
           $fclose(record);
+          if (waves != 0)
+            $fclose(waves);
           $finish;
         end
       end else if (cycle[0]) begin

@@ -10,7 +10,8 @@ use std.textio.all;
 
 entity rovan_tb is
   generic (
-    STACK_DEPTH : integer range 0 to 255 := 15);
+    STACK_DEPTH : integer range 0 to 255 := 15;
+    WAVES       : boolean := false);  -- also write waves.txt, as rovan_tb.v does with +waves
 end entity rovan_tb;
 
 architecture run of rovan_tb is
@@ -53,6 +54,10 @@ begin
     file raises_file   : text open read_mode is "raises.txt";
     file program_file  : text open read_mode is "program.hex";
     file record_file   : text open write_mode is "record.txt";
+    file waves_file    : text;
+    variable wave_line : line;
+    variable next_in   : std_logic_vector(7 downto 0);
+    variable waiting   : std_logic;
     variable memory : words;
     -- One character a port value, as many as the input file gives.
     variable values : line;
@@ -93,6 +98,9 @@ begin
     procedure finish_record is
     begin
       file_close(record_file);
+      if WAVES then
+        file_close(waves_file);
+      end if;
       std.env.finish;
     end procedure finish_record;
 
@@ -147,6 +155,9 @@ begin
     end loop;
     next_raise;
     every_at := every;
+    if WAVES then
+      file_open(waves_file, "waves.txt", write_mode);
+    end if;
 
     -- Two edges in reset; cycle 0 ends with the first edge at which reset is 0.
     for e in 1 to 2 loop
@@ -171,10 +182,27 @@ begin
       wait until falling_edge(clk);
       port_number := to_integer(unsigned(io_port));
       if count(port_number) = 0 then
-        io_in <= (others => '0');
+        next_in := (others => '0');
       else
-        io_in <= std_logic_vector(to_unsigned(
+        next_in := std_logic_vector(to_unsigned(
           character'pos(values(first(port_number) + next_value(port_number) + 1)), 8));
+      end if;
+      io_in <= next_in;
+      if WAVES then
+        waiting := '0';
+        if pending or irq = '1' then
+          waiting := '1';
+        end if;
+        write(wave_line, "w " & to_hstring(cycle) & " " & to_hstring(address) & " " &
+              to_hstring(instruction) & " " & to_hstring(io_port) & " " & to_hstring(next_in) &
+              " " & std_logic'image(io_read)(2) & " " & to_hstring(io_out) & " " &
+              std_logic'image(io_write)(2) & " " & std_logic'image(irq)(2) & " " &
+              std_logic'image(irq_ack)(2) & " " & std_logic'image(fault)(2) & " " &
+              to_hstring(dbg_pc) & " " & std_logic'image(dbg_z)(2) & " " &
+              std_logic'image(dbg_c)(2) & " " & std_logic'image(dbg_ie)(2) & " " &
+              to_hstring(dbg_stack_depth) & " " & to_hstring(dbg_regs) & " " &
+              std_logic'image(waiting)(2));
+        writeline(waves_file, wave_line);
       end if;
       if io_write = '1' then
         text("o " & to_hstring(cycle - 1) & " " & to_hstring(io_port) & " " & to_hstring(io_out));

@@ -306,12 +306,18 @@ void run_testbench(Simulator simulator, const Places& places, const RunSettings&
                    "rovan_tb",
                    "-gSTACK_DEPTH=" + depth,
                    "--ieee-asserts=disable"};
+      if (settings.waves)
+        command.push_back("-gWAVES=true");
       break;
     case Simulator::icarus:
       command = {"vvp", "-n", fs::absolute(built / "tb.vvp").string()};
+      if (settings.waves)
+        command.push_back("+waves");
       break;
     case Simulator::verilator:
       command = {fs::absolute(built / "tb").string()};
+      if (settings.waves)
+        command.push_back("+waves");
       break;
   }
   const fs::path log = run_folder / "run.log";

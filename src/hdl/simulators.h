@@ -29,6 +29,8 @@ Places find_places();
 /// What a run asks of the testbench beyond the simulator and the places.
 struct RunSettings {
   int stack_depth = 15;
+  /// The testbench also writes waves.txt, the core's ports and state cycle by cycle.
+  bool waves = false;
   /// When the simulation must be over; the build before it has no limit.
   std::optional<std::chrono::steady_clock::time_point> deadline;
   /// Tells the user something on the way (a cache that cannot be written or was damaged).

@@ -12,11 +12,13 @@
 #include "image/image.h"
 #include "isa/instruction.h"
 #include "isa/limits.h"
+#include "isa/version.h"
 #include "platform/children.h"
 #include "platform/platform.h"
 #include "sim/report.h"
 #include "sim/stimulus.h"
 #include "tools/cli.h"
+#include "tools/output_file.h"
 #include "tools/streams.h"
 
 namespace {
@@ -25,7 +27,7 @@ using namespace rovan;
 
 constexpr std::string_view kName = "rovan-run-firmware";
 
-enum OptionId { kSimulator, kInput, kMaxCycles, kStackDepth, kTimeout };
+enum OptionId { kSimulator, kInput, kMaxCycles, kStackDepth, kTimeout, kVcd, kVcdPeriod };
 
 constexpr tools::OptionSpec kOptions[] = {
     {kSimulator, '\0', "simulator", "NAME", "ghdl, icarus or verilator (needed)"},
@@ -33,6 +35,11 @@ constexpr tools::OptionSpec kOptions[] = {
     {kMaxCycles, 'n', "max-cycles", "N",
      "run no instruction that would end after cycle N (default 10,000,000)"},
     {kStackDepth, '\0', "stack-depth", "N", "depth of the call stack (default 15)"},
+    {kVcd, '\0', "vcd", "FILE",
+     "a waveform of the core's run: rovan-sim's signals, from the dbg_ ports at each "
+     "instruction boundary, and the core's ports and clk in the scope core"},
+    {kVcdPeriod, '\0', "vcd-period", "TIME",
+     "the time of one cycle in the waveform, as for rovan-sim (default 1ns)"},
     {kTimeout, '\0', "timeout", "SECONDS",
      "end the simulation, and everything the simulator started, when it runs longer than this "
      "many seconds (default 0: no limit); the build of a testbench is not counted"},
@@ -90,10 +97,26 @@ int run_firmware(const tools::CommandLine& line) {
   if (const tools::GivenOption* option = line.last(kTimeout))
     timeout = tools::number_value(*option, kLargestTimeout);
 
-  const sim::Program program = image::read_image(image_name);
+  tools::Period period;
+  if (const tools::GivenOption* option = line.last(kVcdPeriod))
+    period = tools::period_value(*option);
+  // The dump's times count in the period's units and must stay within 64 bits.
+  if (max_cycles > UINT64_MAX / period.count - 2)
+    throw tools::UsageError{"--max-cycles " + std::to_string(max_cycles) +
+                            " cycles of the --vcd-period would pass the waveform's largest time"};
+
+  std::vector<tools::Input> inputs(1, {image_name, {}});
+  const sim::Program program = image::read_image(image_name, &inputs.back().identity);
   sim::Stimulus stimulus;
-  if (const tools::GivenOption* input = line.last(kInput))
-    stimulus = sim::read_stimulus(input->value);
+  if (const tools::GivenOption* input = line.last(kInput)) {
+    inputs.push_back({input->value, {}});
+    stimulus = sim::read_stimulus(input->value, &inputs.back().identity);
+  }
+  // Opened before the run, so that a name that cannot be written is refused before it.
+  std::optional<tools::OutputFile> vcd_file;
+  if (const tools::GivenOption* dump = line.last(kVcd))
+    vcd_file.emplace(dump->value, inputs);
+  settings.waves = vcd_file.has_value();
 
   settings.note = note;
   if (platform::is_terminal(platform::Standard::error))
@@ -106,6 +129,12 @@ int run_firmware(const tools::CommandLine& line) {
       settings.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
     hdl::run_testbench(*simulator, hdl::find_places(), settings, folder.path());
     record = hdl::read_record(std::filesystem::path(folder.path()) / "record.txt", program);
+    if (vcd_file && record.stopped) {
+      hdl::write_waves(std::filesystem::path(folder.path()) / "waves.txt", record,
+                       vcd_file->stream(), std::string(kName) + " " + std::string(kVersion),
+                       period.count, period.unit);
+      vcd_file->check();
+    }
   } catch (const hdl::Timeout&) {
     tools::standard_error().line(std::string(kName) + ": the simulation ran longer than " +
                                  "--timeout " + std::to_string(timeout) + " seconds and was ended");
@@ -133,6 +162,10 @@ int run_firmware(const tools::CommandLine& line) {
       record.stop.reason != sim::StopReason::cycle_limit)
     status = tools::kExitFindings;
   tools::standard_error().line(sim::stop_line(record.stop, record.state));
+  tools::standard_error().flush();
+  // The stop line comes even when the dump then cannot be put in place.
+  if (vcd_file)
+    vcd_file->commit();
   return status;
 }
 
