@@ -296,16 +296,11 @@ void run_testbench(Simulator simulator, const Places& places, const RunSettings&
   switch (simulator) {
     case Simulator::ghdl:
       if (fs::exists(built / "rovan_tb"))
-        command = {fs::absolute(built / "rovan_tb").string(), "-gSTACK_DEPTH=" + depth,
-                   "--ieee-asserts=disable"};
+        command = {fs::absolute(built / "rovan_tb").string(), "-gSTACK_DEPTH=" + depth};
       else
-        command = {"ghdl",
-                   "-r",
-                   "--std=08",
-                   "--workdir=" + fs::absolute(built).string(),
-                   "rovan_tb",
-                   "-gSTACK_DEPTH=" + depth,
-                   "--ieee-asserts=disable"};
+        command = {"ghdl",     "-r",
+                   "--std=08", "--workdir=" + fs::absolute(built).string(),
+                   "rovan_tb", "-gSTACK_DEPTH=" + depth};
       if (settings.waves)
         command.push_back("-gWAVES=true");
       break;

@@ -109,6 +109,17 @@ grep -q "^rovan-run-firmware: note: the testbench cache $out/a-file/cache cannot
   [ "$(grep -v ': note: ' <<<"$got")" = "$expected" ] || fail "an unwritable cache: $got"
 nothing_left "an unwritable cache" 0
 
+# On a terminal a build says that it is building and why; elsewhere nothing is said.
+if command -v script >/dev/null; then
+  script -qec "ROVAN_HDL_CACHE='$out/fresh' '$firmware' --simulator icarus -n 10 endless.hex" \
+    /dev/null >tty.txt 2>&1 || true
+  grep -q "^rovan-run-firmware: note: building the Icarus Verilog testbench: none is in $out/fresh yet" tty.txt ||
+    fail "no word of the build on a terminal: $(cat tty.txt)"
+fi
+rm -rf fresh
+got=$(ROVAN_HDL_CACHE=$out/fresh "$firmware" --simulator icarus -n 200 endless.hex 2>&1)
+[ "$got" = "$expected" ] || fail "a first build off a terminal: $got"
+
 # More port values than the testbenches once held (65,536), each read in its turn: INPUT s0, 05 /
 # OUTPUT s0, 06 / JUMP 00.
 printf 'A005\nE006\n8100\n' >echo.hex

@@ -39,6 +39,10 @@ expect 2 "rovan-run-firmware: option '--timeout' needs a decimal number from 0 t
 $try" --simulator icarus --timeout 1.5 prog.hex
 expect 2 "rovan-run-firmware: the name after '-i' is empty
 $try" --simulator icarus -i '' prog.hex
+expect 2 "rovan-run-firmware: option '--vcd-period' needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, us, ms or s), such as 10ns, not '10'
+$try" --simulator icarus --vcd-period 10 prog.hex
+expect 2 "prog.hex: error: cannot write: the same file as the input 'prog.hex'" \
+  --simulator icarus --vcd prog.hex prog.hex
 expect 2 "missing.hex: error: cannot open: No such file or directory" \
   --simulator icarus missing.hex
 expect 2 "bad.in:1: error: port '5' is not two hexadecimal digits" \
