@@ -2,11 +2,12 @@
 # rovan-run-firmware --vcd against rovan-sim --vcd on generated programs (tests/hdl/agreement's
 # generator): the same timescale, signals and widths, and the same values at every instruction
 # boundary (compare_vcd.py); the core's ports and clk in the scope core. Most cases in Icarus, a
-# few in GHDL and Verilator.
+# few in GHDL and Verilator. The testbenches are built afresh, and neither their build nor any run
+# may draw a warning from a simulator.
 set -euo pipefail
-firmware=$1 sim=$2 generator=$3 cache=$4 out=$5 cases=${6:-30}
+firmware=$1 sim=$2 generator=$3 out=$4 cases=${5:-30}
 here=$(cd "$(dirname "$0")" && pwd)
-export ROVAN_HDL_CACHE=$cache
+export ROVAN_HDL_CACHE=$out/cache
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -32,8 +33,19 @@ for args in case-*.args; do
     [ -s "$stem.core.vcd" ] || { echo "FAIL: $stem in $simulator: no dump: $(cat "$stem.err")"
       failures=$((failures + 1)); continue; }
   fi
+  if grep -q ': note: ' "$stem.err"; then
+    echo "FAIL: $stem in $simulator: $(grep ': note: ' "$stem.err")"
+    failures=$((failures + 1))
+  fi
   "$here/compare_vcd.py" "$stem.sim.vcd" "$stem.core.vcd" "${period%ns}" ||
     { echo "FAIL: $stem in $simulator, --vcd-period $period"; failures=$((failures + 1)); }
+done
+for log in cache/*/build.log; do
+  if grep -qi 'warning' "$log"; then
+    echo "FAIL: a warning in building a testbench ($log):"
+    grep -i 'warning' "$log" | head -5
+    failures=$((failures + 1))
+  fi
 done
 # The core's own ports and clk, in the scope core inside rovan.
 for port in 'clk $end' 'reset $end' 'address [7:0]' 'instruction [15:0]' 'io_port [7:0]' \
