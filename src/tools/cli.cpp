@@ -146,8 +146,16 @@ std::string help_text(const Tool& tool) {
   std::size_t column = 0;
   for (const OptionSpec& option : options)
     column = std::max(column, option_column(option).size() + 2);
-  std::string text = "Usage: " + std::string(tool.name) + " " + std::string(tool.operands) +
-                     "\n\n" + std::string(tool.about) + "\nOptions:\n";
+  std::string text = "Usage: " + std::string(tool.name) + " " + std::string(tool.operands) + "\n";
+  // Each paragraph of `about` refilled to the width of the options.
+  for (std::size_t at = 0; at < tool.about.size();) {
+    const std::size_t end = std::min(tool.about.find("\n\n", at), tool.about.size());
+    std::string paragraph(tool.about.substr(at, end - at));
+    std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
+    text += "\n" + wrapped("", paragraph, 0);
+    at = end + 2;
+  }
+  text += "\nOptions:\n";
   for (const OptionSpec& option : options) {
     std::string first = option_column(option);
     first.resize(column, ' ');

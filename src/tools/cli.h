@@ -67,9 +67,9 @@ struct UsageError {
   std::string text;
 };
 
-/// A tool as --help shows it: "Usage: NAME OPERANDS", the paragraphs `about`, "Options:" with
-/// one row for each option (the help options last), then `more` (its sections, "Exit status:"
-/// last).
+/// A tool as --help shows it: "Usage: NAME OPERANDS", the paragraphs of `about` (refilled),
+/// "Options:" with one row for each option (the help options last), then `more` as it stands
+/// (its sections, "Exit status:" last, within 79 columns).
 struct Tool {
   std::string_view name;      ///< "rovan-dis", as it is installed
   std::string_view operands;  ///< "[options] IMAGE"
@@ -78,8 +78,7 @@ struct Tool {
   std::string_view more;
 };
 
-/// The text of --help, in the one style of every program of rovan, each row's description
-/// wrapped to fit 79 columns.
+/// The text of --help, in the one style of every program of rovan, within 79 columns.
 std::string help_text(const Tool& tool);
 
 /// Runs a tool's `body` inside the layer the tools share: the process set up as the assembler's

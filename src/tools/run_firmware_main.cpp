@@ -58,17 +58,18 @@ constexpr tools::Tool kTool = {
     "same image, input file and limits: one line per OUTPUT on standard output (\"12 02 48\"),\n"
     "and the stop line last on standard error, read from the core's dbg_ ports.\n",
     kOptions,
-    "A testbench is built once for each simulator and stack depth and kept in ROVAN_HDL_CACHE,\n"
-    "else $XDG_CACHE_HOME/rovan, else ~/.cache/rovan; a cache that cannot be written gives way\n"
-    "to a build for the run alone, with a note, and a damaged one is built again. The run works\n"
-    "in a folder of its own in $TMPDIR. However the run ends (an interruption, --timeout, or\n"
-    "rovan-run-firmware itself killed), the simulator and everything it started end and the\n"
-    "folder goes.\n"
+    "A testbench is built once for each simulator and stack depth and kept in\n"
+    "ROVAN_HDL_CACHE, else $XDG_CACHE_HOME/rovan, else ~/.cache/rovan; a cache that\n"
+    "cannot be written gives way to a build for the run alone, with a note, and a\n"
+    "damaged one is built again. The run works in a folder of its own in $TMPDIR.\n"
+    "However the run ends (an interruption, --timeout, or rovan-run-firmware itself\n"
+    "killed), the simulator and everything it started end and the folder goes.\n"
     "\n"
     "Exit status:\n"
     "  0  stopped normally\n"
     "  1  a fault: a word that is not an instruction, a call stack full or empty\n"
-    "  2  a usage error, a file that cannot be read, a simulator that failed, or --timeout\n",
+    "  2  a usage error, a file that cannot be read or written, a simulator that\n"
+    "     failed, or --timeout\n",
 };
 
 void note(const std::string& text) {
