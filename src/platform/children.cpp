@@ -24,6 +24,8 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 
+extern char** environ;
+
 namespace rovan::platform {
 namespace {
 
@@ -194,6 +196,7 @@ bool read_all(int fd, void* bytes, std::size_t size) noexcept {
 /// The ends of the pipes between this process and the watcher, and what the program gets.
 struct Start {
   char* const* argv;
+  char** environment;  ///< the program's, TMPDIR its own
   const char* folder;
   int log;
   int null;
@@ -251,6 +254,7 @@ extern "C" void note_child_ended(int) {
       ::_exit(126);
 #endif
     ::signal(SIGCHLD, SIG_DFL);
+    environ = start.environment;
     if (::dup2(start.null, 0) < 0 || ::dup2(start.log, 1) < 0 || ::dup2(start.log, 2) < 0 ||
         ::chdir(start.folder) != 0)
       ::_exit(126);
@@ -341,6 +345,19 @@ ProgramEnd run_program(const std::vector<std::string>& command, const std::strin
   for (const std::string& argument : command)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // The program's temporary files (a compiler's among them) go into a folder of its own in
+  // `folder`, so that even those of a program killed halfway go with the folder.
+  const std::string temporary = folder + "/tmp";
+  ::mkdir(temporary.c_str(), 0700);
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (std::strncmp(*variable, "TMPDIR=", 7) != 0)
+      variables.emplace_back(*variable);
+  variables.push_back("TMPDIR=" + temporary);
+  std::vector<char*> environment;
+  for (std::string& variable : variables)
+    environment.push_back(variable.data());
+  environment.push_back(nullptr);
 
   const int log_file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -367,8 +384,8 @@ ProgramEnd run_program(const std::vector<std::string>& command, const std::strin
     const InterruptsHeldOff held;
     watcher = ::fork();
     if (watcher == 0)
-      watch({argv.data(), folder.c_str(), log_file, null, watch_pipe[0], watch_pipe[1],
-             report_pipe[1], report_pipe[0]});
+      watch({argv.data(), environment.data(), folder.c_str(), log_file, null, watch_pipe[0],
+             watch_pipe[1], report_pipe[1], report_pipe[0]});
     ::close(std::exchange(watch_pipe[0], -1));
     ::close(std::exchange(report_pipe[1], -1));
     if (watcher < 0 || !read_all(report_pipe[0], &program, sizeof program)) {
@@ -412,6 +429,8 @@ ProgramEnd run_program(const std::vector<std::string>& command, const std::strin
     running_watcher.store(0);
   }
   close_all();
+  std::error_code ignored;
+  fs::remove_all(temporary, ignored);
   if (timed_out)
     end.kind = ProgramEnd::Kind::timed_out;
   else if (WIFEXITED(status))

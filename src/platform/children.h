@@ -47,7 +47,8 @@ struct ProgramEnd {
 };
 
 /// Runs `command` (found on PATH, never through a shell) in `folder`, standard input from
-/// /dev/null, standard output and error appended to `log`. It runs in a process group of its
+/// /dev/null, standard output and error appended to `log`, TMPDIR a folder of its own in
+/// `folder`, removed when it ends. It runs in a process group of its
 /// own, which ends, with everything the program started, when the program ends, at `deadline`,
 /// when this process is interrupted, and within a moment when this process dies, by SIGKILL too
 /// (a watcher process sees the end of a pipe only this process holds). Throws std::runtime_error

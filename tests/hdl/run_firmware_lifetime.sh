@@ -19,13 +19,23 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Nothing of the run left: no process that runs from the cache, no folder in $TMPDIR. The
+# The processes that run from the cache or work in a folder of the test's caches or $TMPDIR.
+ours() {
+  pgrep -f -- "$ROVAN_HDL_CACHE" || true
+  for process in /proc/[0-9]*; do
+    case $(readlink "$process/cwd" 2>/dev/null) in
+      "$out"/tmp/* | "$out"/cache/* | "$out"/fresh/*) echo "${process#/proc/}" ;;
+    esac
+  done
+}
+
+# Nothing of the run left: no process of it, no folder in $TMPDIR, no testbench half built. The
 # processes get `within` tenths of a second to go.
 nothing_left() {  # WHAT WITHIN
   local what=$1 within=$2 tries=0
-  while pgrep -f -- "$ROVAN_HDL_CACHE" >/dev/null; do
+  while [ -n "$(ours)" ]; do
     if [ "$tries" -ge "$within" ]; then
-      fail "$what: left running: $(pgrep -af -- "$ROVAN_HDL_CACHE")"
+      fail "$what: left running: $(ours | xargs -r ps -o pid=,args= -p)"
       return
     fi
     sleep 0.1
@@ -34,6 +44,9 @@ nothing_left() {  # WHAT WITHIN
   if [ -n "$(ls -A tmp)" ]; then
     fail "$what: left in \$TMPDIR: $(ls -A tmp)"
     rm -rf tmp/*
+  fi
+  if [ -n "$(ls -d cache/*.building.* fresh/*.building.* 2>/dev/null)" ]; then
+    fail "$what: a testbench half built: $(ls -d cache/*.building.* fresh/*.building.* 2>/dev/null)"
   fi
 }
 
@@ -68,6 +81,23 @@ start_endless
 kill -s KILL "$run"
 wait "$run" || true
 nothing_left "SIGKILL" 10
+
+# Interrupted while it builds a testbench: the compilers end too, and nothing half built stays.
+if command -v verilator >/dev/null; then
+  ROVAN_HDL_CACHE=$out/fresh "$firmware" --simulator verilator endless.hex >run.out 2>run.err &
+  run=$!
+  for ((tries = 0; tries < 100; tries++)); do
+    [ -n "$(ls -d fresh/*.building.*/obj 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  kill -s TERM "$run"
+  status=0
+  wait "$run" || status=$?
+  [ "$status" -eq 143 ] || fail "SIGTERM in a build: status $status"
+  nothing_left "SIGTERM in a build" 10
+  rm -rf fresh
+fi
 
 # A run that takes longer than --timeout: ended with a message and status 2.
 status=0
