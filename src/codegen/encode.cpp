@@ -1,5 +1,6 @@
 #include "codegen/encode.h"
 
+#include "isa/language.h"
 #include "model/failure.h"
 #include "model/text.h"
 
@@ -52,7 +53,7 @@ std::optional<isa::Instruction> instruction_of(std::string_view instruction,
                                                std::string_view operand1,
                                                std::string_view op1_value,
                                                std::string_view op2_value) {
-  if (instruction.empty() || is_one_of(instruction, {"ADDRESS", "CONSTANT", "NAMEREG"}))
+  if (instruction.empty() || isa::directive_named(instruction))
     return std::nullopt;
   const isa::InstructionRow* row = isa::find_mnemonic(instruction);
   if (row == nullptr)

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "isa/instruction.h"
+#include "isa/language.h"
 #include "isa/limits.h"
 
 namespace rovan::dis {
@@ -37,11 +38,6 @@ std::string printable(std::string_view name) {
       c = '?';
   }
   return text;
-}
-
-bool is_jump_or_call(const isa::Instruction& instruction) {
-  return instruction.operation == isa::Operation::jump ||
-         instruction.operation == isa::Operation::call;
 }
 
 /// The names placed at each address: those given, in their order, else a generated one for a
@@ -103,7 +99,7 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
   std::array<bool, kWordCount> targets{};
   for (std::size_t address = 0; address < kWordCount; ++address) {
     instructions[address] = isa::decode_word(words[address]);
-    if (is_jump_or_call(instructions[address]))
+    if (isa::names_target(instructions[address].operation))
       targets[instructions[address].value] = true;
   }
   const auto names = names_by_address(labels, targets);
@@ -118,7 +114,7 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     if (skipped[address] || instruction.operation == isa::Operation::invalid)
       continue;
     const std::string_view target =
-        is_jump_or_call(instruction) && !names[instruction.value].empty()
+        isa::names_target(instruction.operation) && !names[instruction.value].empty()
             ? std::string_view(names[instruction.value].front())
             : "";
     statements[address] = isa::statement_text(instruction, target);
@@ -139,7 +135,8 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     // An empty line sets a step over empty words apart; after a refused word it belongs to it.
     if (!after_refusal && !out.ends_with("\n\n"))
       out += "\n";
-    out += std::string(label_column, ' ') + padded("ADDRESS", kMnemonicColumn) +
+    out += std::string(label_column, ' ') +
+           padded(std::string(isa::directive_name(isa::Directive::address)), kMnemonicColumn) +
            isa::hex_byte(static_cast<unsigned>(address)) + "\n";
     counter = address;
   };

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "isa/instruction.h"
+#include "isa/language.h"
+#include "isa/machine.h"
 #include "model/listing.h"
 #include "model/record.h"
 #include "model/run.h"
@@ -25,8 +27,7 @@ bool is_flag_test(std::string_view text) {
 
 /// True for s0 to sF in either case: such a new name would hide a register behind another.
 bool is_default_register_name(std::string_view name) {
-  const std::string upper = to_upper(name);
-  return upper.size() == 2 && upper[0] == 'S' && digit_value(upper[1]) >= 0;
+  return isa::register_named_in_any_case(name).has_value();
 }
 
 void check_label(Run& run, const std::string& label) {
@@ -202,12 +203,16 @@ void check_by_mnemonic(Run& run, Record& r) {
     return;
   if (const isa::InstructionRow* row = isa::find_mnemonic(m); row != nullptr)
     return check_instruction(run, r, *row);
-  if (m == "ADDRESS")
-    return check_address_directive(run, r);
-  if (m == "CONSTANT")
-    return check_constant_directive(run, r);
-  if (m == "NAMEREG")
-    return check_namereg(run, r);
+  if (const std::optional<isa::Directive> directive = isa::directive_named(m)) {
+    switch (*directive) {
+      case isa::Directive::address:
+        return check_address_directive(run, r);
+      case isa::Directive::constant:
+        return check_constant_directive(run, r);
+      case isa::Directive::namereg:
+        return check_namereg(run, r);
+    }
+  }
   run.report_error(Field::instruction, {"ERROR - " + m + " is not a valid instruction."});
 }
 

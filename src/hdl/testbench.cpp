@@ -190,7 +190,7 @@ Record read_record(const std::filesystem::path& file, const sim::Program& progra
           if (operation == isa::Operation::invalid) {
             record.stop.reason = sim::StopReason::not_an_instruction;
             record.stop.word = word;
-          } else if (operation == isa::Operation::call) {
+          } else if (isa::stack_use(operation) == isa::Stack::push) {
             record.stop.reason = sim::StopReason::stack_full;
           } else {
             record.stop.reason = sim::StopReason::stack_empty;

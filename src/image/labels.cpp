@@ -6,6 +6,7 @@
 #include "image/read_file.h"
 #include "image/text.h"
 #include "isa/label_listing.h"
+#include "isa/language.h"
 #include "isa/limits.h"
 
 namespace rovan::image {
@@ -13,9 +14,6 @@ namespace {
 
 using isa::kLabelListingHeading;
 using isa::kNoLabelsListing;
-
-constexpr std::string_view kNameCharacters =
-    "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 int upper_hex_value(char c) {
   return c >= 'a' && c <= 'f' ? -1 : hex_digit_value(c);
@@ -31,7 +29,7 @@ std::string_view parse_row(std::string_view row, Label& label) {
   const int high = row.size() > 1 ? upper_hex_value(row[0]) : -1;
   const int low = row.size() > 1 ? upper_hex_value(row[1]) : -1;
   if (row.size() < 5 || row.substr(2, 2) != "  " || high < 0 || low < 0 ||
-      row.find_first_not_of(kNameCharacters, 4) != std::string_view::npos)
+      !isa::has_only_name_characters(row.substr(4)))
     return "expected two hexadecimal digits, two blanks and a label";
   const std::string_view name = row.substr(4);
   if (name.size() > kLongestName)

@@ -116,8 +116,8 @@ constexpr bool no_layout_fits(std::uint16_t word) {
 }
 static_assert(no_layout_fits(kNoInstructionWord));
 
-std::string register_name(unsigned index) {
-  return {'s', kHexDigits[index & 0xF]};
+std::string register_text(unsigned index) {
+  return std::string(register_name(index));
 }
 
 }  // namespace
@@ -207,15 +207,15 @@ std::string statement_text(const Instruction& instruction, std::string_view targ
   const std::string_view flag = condition_name(instruction.condition);
   switch (row.form) {
     case Form::register_operand:
-      return text + ' ' + register_name(instruction.x) + ", " +
-             (instruction.register_form ? register_name(instruction.y)
+      return text + ' ' + register_text(instruction.x) + ", " +
+             (instruction.register_form ? register_text(instruction.y)
                                         : hex_byte(instruction.value));
     case Form::port:
-      return text + ' ' + register_name(instruction.x) + ", " +
-             (instruction.register_form ? '(' + register_name(instruction.y) + ')'
+      return text + ' ' + register_text(instruction.x) + ", " +
+             (instruction.register_form ? '(' + register_text(instruction.y) + ')'
                                         : hex_byte(instruction.value));
     case Form::shift:
-      return text + ' ' + register_name(instruction.x);
+      return text + ' ' + register_text(instruction.x);
     case Form::target:
       text += ' ';
       if (!flag.empty())

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "isa/machine.h"
+
 namespace rovan::isa {
 
 /// What a word does; `invalid` for a word that no statement can produce. In the order of the
@@ -66,6 +68,19 @@ constexpr bool has_condition(Form form) {
   return form == Form::target || form == Form::condition;
 }
 
+/// What an instruction does to the flags Z and C.
+enum class Flags : std::uint8_t {
+  unchanged,
+  logic,       ///< Z from the result, C cleared
+  arithmetic,  ///< C from the carry or borrow, Z from the result
+  shift,       ///< C from the bit shifted out, Z from the result
+  restored,    ///< Z and C as the interrupt entry saved them
+};
+
+/// What an instruction does to the call stack, and so how it can fault: a push on a full stack,
+/// a pop from an empty one.
+enum class Stack : std::uint8_t { none, push, pop };
+
 /// One instruction of the machine. The operand fields stand in fixed places in every word that
 /// carries them: sX in bits 11-8, sY in bits 7-4, kk, pp or aa in bits 7-0, and a flag test as
 /// bit 12 set with its code in bits 11-10.
@@ -76,37 +91,203 @@ struct InstructionRow {
   Form form;
   std::uint16_t word;           ///< the fixed bits: of the kk, pp or aa form, or the only form
   std::uint16_t register_word;  ///< the fixed bits of the sY or (sY) form, where there is one
+  Flags flags;
+  Stack stack;
+  std::uint8_t cycles;
+  /// What it does, in one line for the editor: with a constant, a port or no flag test; and,
+  /// where the row has one, with a register or a flag test. Each ends with what it does to the
+  /// flags.
+  std::string_view does;
+  std::string_view other_does;
 };
 
 /// The instruction set: one row per operation, in the order of `Operation`.
 inline constexpr std::array<InstructionRow, 27> kInstructionSet = {{
-    {Operation::load, "LOAD", "", Form::register_operand, 0x0000, 0xC000},
-    {Operation::and_, "AND", "", Form::register_operand, 0x1000, 0xC001},
-    {Operation::or_, "OR", "", Form::register_operand, 0x2000, 0xC002},
-    {Operation::xor_, "XOR", "", Form::register_operand, 0x3000, 0xC003},
-    {Operation::add, "ADD", "", Form::register_operand, 0x4000, 0xC004},
-    {Operation::addcy, "ADDCY", "", Form::register_operand, 0x5000, 0xC005},
-    {Operation::sub, "SUB", "", Form::register_operand, 0x6000, 0xC006},
-    {Operation::subcy, "SUBCY", "", Form::register_operand, 0x7000, 0xC007},
-    {Operation::sr0, "SR0", "", Form::shift, 0xD00E, 0},
-    {Operation::sr1, "SR1", "", Form::shift, 0xD00F, 0},
-    {Operation::srx, "SRX", "", Form::shift, 0xD00A, 0},
-    {Operation::sra, "SRA", "", Form::shift, 0xD008, 0},
-    {Operation::rr, "RR", "", Form::shift, 0xD00C, 0},
-    {Operation::sl0, "SL0", "", Form::shift, 0xD006, 0},
-    {Operation::sl1, "SL1", "", Form::shift, 0xD007, 0},
-    {Operation::slx, "SLX", "", Form::shift, 0xD004, 0},
-    {Operation::sla, "SLA", "", Form::shift, 0xD000, 0},
-    {Operation::rl, "RL", "", Form::shift, 0xD002, 0},
-    {Operation::input, "INPUT", "", Form::port, 0xA000, 0xB000},
-    {Operation::output, "OUTPUT", "", Form::port, 0xE000, 0xF000},
-    {Operation::jump, "JUMP", "", Form::target, 0x8100, 0},
-    {Operation::call, "CALL", "", Form::target, 0x8300, 0},
-    {Operation::return_, "RETURN", "", Form::condition, 0x8080, 0},
-    {Operation::returni_enable, "RETURNI", "ENABLE", Form::keyword_choice, 0x80F0, 0},
-    {Operation::returni_disable, "RETURNI", "DISABLE", Form::keyword_choice, 0x80D0, 0},
-    {Operation::enable_interrupt, "ENABLE", "INTERRUPT", Form::keyword, 0x8030, 0},
-    {Operation::disable_interrupt, "DISABLE", "INTERRUPT", Form::keyword, 0x8010, 0},
+    {Operation::load, "LOAD", "", Form::register_operand, 0x0000, 0xC000, Flags::unchanged,
+     Stack::none, kCyclesPerInstruction, "sX ← kk; flags unchanged", "sX ← sY; flags unchanged"},
+    {Operation::and_, "AND", "", Form::register_operand, 0x1000, 0xC001, Flags::logic, Stack::none,
+     kCyclesPerInstruction, "sX ← sX and kk; sets Z, clears C", "sX ← sX and sY; sets Z, clears C"},
+    {Operation::or_, "OR", "", Form::register_operand, 0x2000, 0xC002, Flags::logic, Stack::none,
+     kCyclesPerInstruction, "sX ← sX or kk; sets Z, clears C", "sX ← sX or sY; sets Z, clears C"},
+    {Operation::xor_, "XOR", "", Form::register_operand, 0x3000, 0xC003, Flags::logic, Stack::none,
+     kCyclesPerInstruction, "sX ← sX xor kk; sets Z, clears C", "sX ← sX xor sY; sets Z, clears C"},
+    {Operation::add, "ADD", "", Form::register_operand, 0x4000, 0xC004, Flags::arithmetic,
+     Stack::none, kCyclesPerInstruction, "sX ← sX + kk; sets C and Z",
+     "sX ← sX + sY; sets C and Z"},
+    {Operation::addcy, "ADDCY", "", Form::register_operand, 0x5000, 0xC005, Flags::arithmetic,
+     Stack::none, kCyclesPerInstruction, "sX ← sX + kk + C; sets C and Z",
+     "sX ← sX + sY + C; sets C and Z"},
+    {Operation::sub, "SUB", "", Form::register_operand, 0x6000, 0xC006, Flags::arithmetic,
+     Stack::none, kCyclesPerInstruction, "sX ← sX − kk; sets C (borrow) and Z",
+     "sX ← sX − sY; sets C (borrow) and Z"},
+    {Operation::subcy, "SUBCY", "", Form::register_operand, 0x7000, 0xC007, Flags::arithmetic,
+     Stack::none, kCyclesPerInstruction, "sX ← sX − kk − C; sets C (borrow) and Z",
+     "sX ← sX − sY − C; sets C (borrow) and Z"},
+    {Operation::sr0,
+     "SR0",
+     "",
+     Form::shift,
+     0xD00E,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX shifted right, bit 7 ← 0; C ← old bit 0; sets Z",
+     {}},
+    {Operation::sr1,
+     "SR1",
+     "",
+     Form::shift,
+     0xD00F,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX shifted right, bit 7 ← 1; C ← old bit 0; sets Z",
+     {}},
+    {Operation::srx,
+     "SRX",
+     "",
+     Form::shift,
+     0xD00A,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX shifted right, bit 7 kept; C ← old bit 0; sets Z",
+     {}},
+    {Operation::sra,
+     "SRA",
+     "",
+     Form::shift,
+     0xD008,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX shifted right, bit 7 ← C; C ← old bit 0; sets Z",
+     {}},
+    {Operation::rr,
+     "RR",
+     "",
+     Form::shift,
+     0xD00C,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX rotated right; C ← old bit 0; sets Z",
+     {}},
+    {Operation::sl0,
+     "SL0",
+     "",
+     Form::shift,
+     0xD006,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX shifted left, bit 0 ← 0; C ← old bit 7; sets Z",
+     {}},
+    {Operation::sl1,
+     "SL1",
+     "",
+     Form::shift,
+     0xD007,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX shifted left, bit 0 ← 1; C ← old bit 7; sets Z",
+     {}},
+    {Operation::slx,
+     "SLX",
+     "",
+     Form::shift,
+     0xD004,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX shifted left, bit 0 kept; C ← old bit 7; sets Z",
+     {}},
+    {Operation::sla,
+     "SLA",
+     "",
+     Form::shift,
+     0xD000,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX shifted left, bit 0 ← C; C ← old bit 7; sets Z",
+     {}},
+    {Operation::rl,
+     "RL",
+     "",
+     Form::shift,
+     0xD002,
+     0,
+     Flags::shift,
+     Stack::none,
+     kCyclesPerInstruction,
+     "sX ← sX rotated left; C ← old bit 7; sets Z",
+     {}},
+    {Operation::input, "INPUT", "", Form::port, 0xA000, 0xB000, Flags::unchanged, Stack::none,
+     kCyclesPerInstruction, "sX ← port pp; flags unchanged", "sX ← port sY; flags unchanged"},
+    {Operation::output, "OUTPUT", "", Form::port, 0xE000, 0xF000, Flags::unchanged, Stack::none,
+     kCyclesPerInstruction, "port pp ← sX; flags unchanged", "port sY ← sX; flags unchanged"},
+    {Operation::jump, "JUMP", "", Form::target, 0x8100, 0, Flags::unchanged, Stack::none,
+     kCyclesPerInstruction, "PC ← aa; flags unchanged", "if c holds, PC ← aa; flags unchanged"},
+    {Operation::call, "CALL", "", Form::target, 0x8300, 0, Flags::unchanged, Stack::push,
+     kCyclesPerInstruction, "push PC + 1, PC ← aa; flags unchanged",
+     "if c holds, push PC + 1, PC ← aa; flags unchanged"},
+    {Operation::return_, "RETURN", "", Form::condition, 0x8080, 0, Flags::unchanged, Stack::pop,
+     kCyclesPerInstruction, "PC ← pop; flags unchanged", "if c holds, PC ← pop; flags unchanged"},
+    {Operation::returni_enable,
+     "RETURNI",
+     "ENABLE",
+     Form::keyword_choice,
+     0x80F0,
+     0,
+     Flags::restored,
+     Stack::pop,
+     kCyclesPerInstruction,
+     "PC ← pop; Z and C as saved; interrupts enabled",
+     {}},
+    {Operation::returni_disable,
+     "RETURNI",
+     "DISABLE",
+     Form::keyword_choice,
+     0x80D0,
+     0,
+     Flags::restored,
+     Stack::pop,
+     kCyclesPerInstruction,
+     "PC ← pop; Z and C as saved; interrupts stay disabled",
+     {}},
+    {Operation::enable_interrupt,
+     "ENABLE",
+     "INTERRUPT",
+     Form::keyword,
+     0x8030,
+     0,
+     Flags::unchanged,
+     Stack::none,
+     kCyclesPerInstruction,
+     "interrupts enabled; flags unchanged",
+     {}},
+    {Operation::disable_interrupt,
+     "DISABLE",
+     "INTERRUPT",
+     Form::keyword,
+     0x8010,
+     0,
+     Flags::unchanged,
+     Stack::none,
+     kCyclesPerInstruction,
+     "interrupts disabled; flags unchanged",
+     {}},
 }};
 
 constexpr bool rows_follow_operations() {
@@ -117,6 +298,31 @@ constexpr bool rows_follow_operations() {
   return kInstructionSet.size() == static_cast<std::size_t>(Operation::invalid);
 }
 static_assert(rows_follow_operations(), "row i of kInstructionSet is operation i");
+
+/// Every row says what it does in each of its forms, and only in those.
+constexpr bool rows_say_what_they_do() {
+  for (const InstructionRow& row : kInstructionSet) {
+    const bool two_forms = has_register_form(row.form) || has_condition(row.form);
+    if (row.does.empty() || row.other_does.empty() == two_forms)
+      return false;
+  }
+  return true;
+}
+static_assert(rows_say_what_they_do(), "a row of kInstructionSet lacks its effect");
+
+/// Whether the word's value field is an address the program goes to: the words that make a
+/// disassembly name a target.
+constexpr bool names_target(Operation operation) {
+  return operation != Operation::invalid &&
+         kInstructionSet[static_cast<std::size_t>(operation)].form == Form::target;
+}
+
+/// What the operation does to the call stack; nothing for `invalid`.
+constexpr Stack stack_use(Operation operation) {
+  return operation == Operation::invalid
+             ? Stack::none
+             : kInstructionSet[static_cast<std::size_t>(operation)].stack;
+}
 
 /// The row of an operation other than `invalid`.
 constexpr const InstructionRow& row_of(Operation operation) {

@@ -2,14 +2,12 @@
 
 #include <vector>
 
+#include "isa/language.h"
 #include "model/run.h"
 #include "model/text.h"
 
 namespace rovan {
 namespace {
-
-constexpr std::string_view kNameCharacters =
-    "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 /// Reports the check's own lines, then the caller's advice.
 bool report(Run& run, Field field, std::initializer_list<std::string_view> own,
@@ -24,7 +22,7 @@ bool report(Run& run, Field field, std::initializer_list<std::string_view> own,
 
 bool is_valid_name(Run& run, std::string_view name, Field field,
                    std::span<const std::string_view> advice) {
-  if (name.find_first_not_of(kNameCharacters) == std::string_view::npos)
+  if (isa::has_only_name_characters(name))
     return true;
   return report(
       run, field,

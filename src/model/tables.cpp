@@ -1,5 +1,6 @@
 #include "model/tables.h"
 
+#include "isa/machine.h"
 #include "model/failure.h"
 #include "model/text.h"
 
@@ -21,7 +22,7 @@ std::string find_named(const std::vector<NamedValue>& entries, std::string_view 
 
 RegisterTable::RegisterTable() {
   for (int i = 0; i < kRegisterCount; ++i)
-    names[i] = std::string("s") + kDigitTable[i];
+    names[i] = std::string(isa::register_name(static_cast<unsigned>(i)));
 }
 
 int find_register(const RegisterTable& table, std::string_view name) {

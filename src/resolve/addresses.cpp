@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "isa/label_listing.h"
+#include "isa/language.h"
 #include "model/listing.h"
 #include "model/record.h"
 #include "model/run.h"
@@ -53,9 +54,11 @@ void report_duplicate_label(Run& run, const std::string& label) {
 
 /// Moves the counter past the line; an ADDRESS line takes its operand as its own address.
 void advance_counter(Run& run, Record& r, int& counter) {
-  if (r.instruction.empty() || r.instruction == "CONSTANT" || r.instruction == "NAMEREG")
+  const std::optional<isa::Directive> directive = isa::directive_named(r.instruction);
+  if (r.instruction.empty() || directive == isa::Directive::constant ||
+      directive == isa::Directive::namereg)
     return;
-  if (r.instruction != "ADDRESS") {
+  if (directive != isa::Directive::address) {
     ++counter;
     return;
   }

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "isa/instruction.h"
+#include "isa/language.h"
+#include "isa/machine.h"
 #include "model/record.h"
 #include "model/run.h"
 #include "model/source_checks.h"
@@ -114,7 +116,7 @@ int lookup_register(const RegisterTable& registers, std::string& name) {
 }
 
 std::string register_value(int index) {
-  return std::string("s") + kDigitTable[static_cast<std::size_t>(index)];
+  return std::string(isa::register_name(static_cast<unsigned>(index)));
 }
 
 /// Fills OP1 VALUE from the register named by OPERAND1; gives its index, or -1 after a report.
@@ -257,9 +259,10 @@ void resolve_by_instruction(Run& run, Record& r) {
   const std::string& m = r.instruction;
   if (const isa::InstructionRow* row = isa::find_mnemonic(m); row != nullptr)
     return resolve_instruction(run, r, *row);
-  if (m == "NAMEREG")
+  const std::optional<isa::Directive> directive = isa::directive_named(m);
+  if (directive == isa::Directive::namereg)
     return resolve_namereg(run, r);
-  if (is_one_of(m, {"ADDRESS", "CONSTANT"})) {
+  if (directive) {
     r.op1_value = r.operand1;
     r.op2_value = r.operand2;
     return;

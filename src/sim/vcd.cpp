@@ -2,43 +2,34 @@
 
 #include <string>
 
+#include "isa/machine.h"
+
 namespace rovan::sim {
 
 namespace {
 
 struct Signal {
-  const char* name;
+  std::string_view name;
   int width;
 };
 
 // The order of the signals fixes their short identifiers, '!' onwards.
-constexpr std::array<Signal, 25> kSignalList{{
-    {"pc", 8},
-    {"z", 1},
-    {"c", 1},
-    {"ie", 1},
-    {"stack_depth", 8},
-    {"s0", 8},
-    {"s1", 8},
-    {"s2", 8},
-    {"s3", 8},
-    {"s4", 8},
-    {"s5", 8},
-    {"s6", 8},
-    {"s7", 8},
-    {"s8", 8},
-    {"s9", 8},
-    {"sA", 8},
-    {"sB", 8},
-    {"sC", 8},
-    {"sD", 8},
-    {"sE", 8},
-    {"sF", 8},
-    {"output_port", 8},
-    {"output_value", 8},
-    {"output_strobe", 1},
-    {"irq_pending", 1},
-}};
+constexpr std::array<Signal, 25> kSignalList = [] {
+  std::array<Signal, 25> list{{
+      {"pc", 8},
+      {"z", 1},
+      {"c", 1},
+      {"ie", 1},
+      {"stack_depth", 8},
+  }};
+  for (std::size_t r = 0; r < isa::kRegisterNames.size(); ++r)
+    list[5 + r] = {isa::kRegisterNames[r], 8};
+  list[21] = {"output_port", 8};
+  list[22] = {"output_value", 8};
+  list[23] = {"output_strobe", 1};
+  list[24] = {"irq_pending", 1};
+  return list;
+}();
 
 enum SignalIndex : std::size_t {
   kPc = 0,

@@ -89,7 +89,7 @@ class Console : public sim::Observer {
     if (!trace_)
       return;
     std::string target;
-    if (decoded.operation == isa::Operation::jump || decoded.operation == isa::Operation::call) {
+    if (isa::names_target(decoded.operation)) {
       const auto label = labels_.find(decoded.value);
       if (label != labels_.end())
         target = label->second;

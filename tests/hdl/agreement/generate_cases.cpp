@@ -6,15 +6,18 @@
 // and while disabled, small stacks, cycle limits of every parity, refused words.
 //
 // usage: generate_cases FOLDER FIRST COUNT
+//        generate_cases --language   (the words of the table the agreement script looks for)
 // Case N is the same on every machine: its random numbers are seeded by N alone.
 
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "isa/instruction.h"
+#include "isa/machine.h"
 
 namespace {
 
@@ -57,6 +60,21 @@ Kinds kinds_of_the_instruction_set() {
   return kinds;
 }
 
+/// The word of an operation without operands.
+std::uint16_t word_of(Operation operation) {
+  Instruction in;
+  in.operation = operation;
+  return rovan::isa::encode_word(in);
+}
+
+std::uint16_t jump(Condition condition, unsigned address) {
+  Instruction in;
+  in.operation = Operation::jump;
+  in.condition = condition;
+  in.value = static_cast<std::uint8_t>(address);
+  return rovan::isa::encode_word(in);
+}
+
 class Case {
  public:
   Case(const Kinds& kinds, unsigned number) : kinds_(kinds), random_(number * 2654435761U + 1) {}
@@ -70,12 +88,13 @@ class Case {
     // The vector: mostly a jump to a routine, which some cases end soon with RETURNI.
     if (pick(4) != 0) {
       const unsigned routine = 0xC0 + pick(0x30);
-      program[0xFF] = static_cast<std::uint16_t>(0x8100 | routine);
+      program[rovan::isa::kInterruptVector] = jump(Condition::always, routine);
       if (pick(2) == 0)
-        program[routine + pick(4)] = pick(2) == 0 ? 0x80F0 : 0x80D0;
+        program[routine + pick(4)] =
+            word_of(pick(2) == 0 ? Operation::returni_enable : Operation::returni_disable);
     }
     if (pick(3) == 0)
-      program[pick(3)] = 0x8030;  // interrupts on early
+      program[pick(3)] = word_of(Operation::enable_interrupt);  // interrupts on early
 
     std::ofstream image(stem + ".hex", std::ios::binary);
     for (const std::uint16_t word : program)
@@ -129,19 +148,24 @@ class Case {
     if (roll < 8)
       return kinds_.invalid[pick(static_cast<unsigned>(kinds_.invalid.size()))];
     if (roll < 30)
-      return static_cast<std::uint16_t>(0x8100 | address);  // a halt, or a wait for a request
+      return jump(Condition::always, address);  // a halt, or a wait for a request
     if (roll < 45 && shape == 0)
-      return static_cast<std::uint16_t>(0x9100 | (pick(4) << 10) | address);  // conditional
-    if (shape == 1 && roll < 300)
-      return static_cast<std::uint16_t>((pick(8) << 12) | (pick(16) << 8) | pick(256));
+      return jump(static_cast<Condition>(1 + pick(4)), address);  // conditional
+    if (shape == 1 && roll < 300) {
+      // Any of the first eight rows with a constant, which are most of the words.
+      Instruction in;
+      in.operation = static_cast<Operation>(pick(8));
+      in.x = static_cast<std::uint8_t>(pick(16));
+      in.value = static_cast<std::uint8_t>(pick(256));
+      return rovan::isa::encode_word(in);
+    }
     if (roll < 70)
-      return 0x8030;  // interrupts on again, so that requests keep being taken
+      return word_of(Operation::enable_interrupt);  // interrupts on, so requests keep being taken
     Kind kind{};
     // Returns are drawn half as often: from an empty stack they end the run at once.
     for (int tries = 0; tries < 2; ++tries) {
       kind = kinds_.kinds[pick(static_cast<unsigned>(kinds_.kinds.size()))];
-      if (kind.operation != Operation::return_ && kind.operation != Operation::returni_enable &&
-          kind.operation != Operation::returni_disable)
+      if (rovan::isa::stack_use(kind.operation) != rovan::isa::Stack::pop)
         break;
       if (pick(2) == 0)
         break;
@@ -162,11 +186,31 @@ class Case {
   std::mt19937 random_;
 };
 
+/// What the agreement script reads in a trace, as the instruction set's table has it: the
+/// mnemonics that take a flag test, the flag tests, the register names.
+void write_language() {
+  std::string line = "conditional";
+  for (const rovan::isa::InstructionRow& row : rovan::isa::kInstructionSet)
+    if (rovan::isa::has_condition(row.form))
+      line.append(" ").append(row.mnemonic);
+  line += "\nconditions";
+  for (const Condition condition : {Condition::z, Condition::nz, Condition::c, Condition::nc})
+    line.append(" ").append(rovan::isa::condition_name(condition));
+  line += "\nregisters";
+  for (const std::string_view name : rovan::isa::kRegisterNames)
+    line.append(" ").append(name);
+  std::printf("%s\n", line.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--language") {
+    write_language();
+    return 0;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: generate_cases FOLDER FIRST COUNT\n");
+    std::fprintf(stderr, "usage: generate_cases FOLDER FIRST COUNT | --language\n");
     return 2;
   }
   const std::string folder = argv[1];
