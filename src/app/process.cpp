@@ -23,18 +23,14 @@ StandardOutputBuffer::~StandardOutputBuffer() {
 bool StandardOutputBuffer::drain() {
   if (error_ != 0)
     return false;
-  const char* at = pbase();
-  while (at < pptr()) {
-    const long long count = platform::write_standard(platform::Standard::output, at,
-                                                     static_cast<std::size_t>(pptr() - at));
-    if (count <= 0) {
-      error_ = count < 0 ? errno : EIO;
-      // An empty put area sends every later character to overflow, which refuses it.
-      setp(buffer_.get(), buffer_.get());
-      errno = error_;
-      return false;
-    }
-    at += count;
+  error_ = platform::write_all_standard(
+      platform::Standard::output,
+      std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+  if (error_ != 0) {
+    // An empty put area sends every later character to overflow, which refuses it.
+    setp(buffer_.get(), buffer_.get());
+    errno = error_;
+    return false;
   }
   setp(buffer_.get(), buffer_.get() + kConsoleBufferSize);
   return true;

@@ -68,18 +68,22 @@ std::string filter_line(FilterKind kind, std::string_view value,
   return nearest->name + "+" + std::to_string(*address - nearest->address);
 }
 
-void run_filter(FilterKind kind, const std::vector<image::Label>& labels, std::FILE* in,
+void run_filter(FilterKind kind, const std::vector<image::Label>& labels,
+                const std::function<long long(char*, std::size_t)>& read,
                 const std::function<void(std::string_view)>& answer) {
   std::string line;
-  for (int ch; (ch = std::fgetc(in)) != EOF;) {
-    if (ch != '\n') {
-      // A viewer sends short values; a runaway line is cut, not kept growing.
-      if (line.size() < 4096)
-        line += static_cast<char>(ch);
-      continue;
+  char bytes[4096];
+  for (long long count; (count = read(bytes, sizeof bytes)) > 0;) {
+    for (const char c : std::string_view(bytes, static_cast<std::size_t>(count))) {
+      if (c != '\n') {
+        // A viewer sends short values; a runaway line is cut, not kept growing.
+        if (line.size() < 4096)
+          line += c;
+        continue;
+      }
+      answer(filter_line(kind, line, labels) + "\n");
+      line.clear();
     }
-    answer(filter_line(kind, line, labels) + "\n");
-    line.clear();
   }
   if (!line.empty())
     answer(filter_line(kind, line, labels) + "\n");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,10 +21,12 @@ enum class FilterKind { instructions, addresses };
 std::string filter_line(FilterKind kind, std::string_view value,
                         const std::vector<image::Label>& labels);
 
-/// Reads values a line at a time and hands each answer, a line with its line feed, to `answer`,
+/// Reads values a line at a time through `read` (as `platform::read_standard_input`: a count, 0
+/// at the end, -1 when refused) and hands each answer, a line with its line feed, to `answer`,
 /// which must write it out at once: the viewer waits for each answer before it sends the next
 /// value.
-void run_filter(FilterKind kind, const std::vector<image::Label>& labels, std::FILE* in,
+void run_filter(FilterKind kind, const std::vector<image::Label>& labels,
+                const std::function<long long(char*, std::size_t)>& read,
                 const std::function<void(std::string_view)>& answer);
 
 }  // namespace rovan::dis

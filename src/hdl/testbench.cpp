@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "isa/instruction.h"
+#include "isa/text.h"
 #include "sim/vcd.h"
 
 namespace rovan::hdl {
@@ -30,10 +31,10 @@ std::string hex(std::uint64_t value) {
 }
 
 std::uint64_t parse_hex(const std::string& word, const std::filesystem::path& file) {
-  if (word.empty() || word.size() > 16 ||
-      word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+  const std::optional<std::uint64_t> value = isa::parse_hex(word);
+  if (!value)
     throw std::runtime_error(file.string() + ": '" + word + "' is not a hexadecimal number");
-  return std::stoull(word, nullptr, 16);
+  return *value;
 }
 
 /// One line of waves.txt: the cycle, then the fields the testbenches write in this order.

@@ -4,6 +4,7 @@
 
 #include "image/read_file.h"
 #include "image/text.h"
+#include "isa/text.h"
 
 namespace rovan::image {
 
@@ -12,7 +13,7 @@ namespace {
 constexpr std::size_t kWordCount = std::tuple_size_v<Words>;
 
 bool is_hex_digit(char c) {
-  return hex_digit_value(c) >= 0;
+  return isa::hex_digit_value(c) >= 0;
 }
 
 bool is_blank(char c) {
@@ -71,7 +72,7 @@ Words read_hex(const std::string& path, std::string_view bytes) {
     for (char c : line) {
       if (!is_hex_digit(c))
         throw ReadError{path, number, shown_character(c) + " is not a hexadecimal digit"};
-      word = word << 4 | static_cast<unsigned>(hex_digit_value(c));
+      word = word << 4 | static_cast<unsigned>(isa::hex_digit_value(c));
     }
     if (line.size() != 4)
       throw ReadError{path, number,
@@ -146,7 +147,7 @@ Words read_coe(const std::string& path, std::string_view bytes) {
       unsigned word = 0;
       for (; at < bytes.size() && is_hex_digit(bytes[at]); ++at) {
         if (word <= 0xFFFF)
-          word = word << 4 | static_cast<unsigned>(hex_digit_value(bytes[at]));
+          word = word << 4 | static_cast<unsigned>(isa::hex_digit_value(bytes[at]));
       }
       if (word > 0xFFFF)
         throw ReadError{
@@ -195,7 +196,7 @@ Words read_vhd(const std::string& path, std::string_view bytes) {
     for (std::size_t k = 0; k < kBlockWords; ++k) {
       unsigned word = 0;
       for (std::size_t d = 0; d < 4; ++d)
-        word = word << 4 | static_cast<unsigned>(hex_digit_value(bytes[start + 4 * k + d]));
+        word = word << 4 | static_cast<unsigned>(isa::hex_digit_value(bytes[start + 4 * k + d]));
       words[blocks * kBlockWords + kBlockWords - 1 - k] = static_cast<std::uint16_t>(word);
     }
     ++blocks;
@@ -220,7 +221,7 @@ Reader reader_for(const std::string& path) {
   const std::string extension =
       dot == std::string::npos || (slash != std::string::npos && dot < slash)
           ? std::string()
-          : lower_case(std::string_view(path).substr(dot));
+          : isa::to_lower(std::string_view(path).substr(dot));
   if (extension == ".hex")
     return read_hex;
   if (extension == ".dec")

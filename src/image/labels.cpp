@@ -8,6 +8,7 @@
 #include "isa/label_listing.h"
 #include "isa/language.h"
 #include "isa/limits.h"
+#include "isa/text.h"
 
 namespace rovan::image {
 namespace {
@@ -16,11 +17,11 @@ using isa::kLabelListingHeading;
 using isa::kNoLabelsListing;
 
 int upper_hex_value(char c) {
-  return c >= 'a' && c <= 'f' ? -1 : hex_digit_value(c);
+  return c >= 'a' && c <= 'f' ? -1 : isa::hex_digit_value(c);
 }
 
 bool is_hex_digit(char c) {
-  return hex_digit_value(c) >= 0;
+  return isa::hex_digit_value(c) >= 0;
 }
 
 /// "AA  name": the address as the assembler writes it, two blanks, a valid name. Gives what is

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "image/read_file.h"
+#include "isa/limits.h"
 
 namespace rovan::image {
 
-/// The longest source line the assembler reads; a longer one is "Out of string space".
-inline constexpr std::size_t kLongestSourceLine = std::size_t{16} << 20;
-
 /// The longest label a labels listing may hold: the disassembler's longest line is a JUMP or CALL
 /// that names it, a few dozen characters more, and that line must still be read.
-inline constexpr std::size_t kLongestName = kLongestSourceLine - 100;
+inline constexpr std::size_t kLongestName = isa::kLongestLine - 100;
 
 struct Label {
   std::string name;

@@ -4,23 +4,6 @@
 
 namespace rovan::image {
 
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
-
-bool parse_hex_byte(std::string_view text, std::uint8_t& value) {
-  if (text.size() != 2 || hex_digit_value(text[0]) < 0 || hex_digit_value(text[1]) < 0)
-    return false;
-  value = static_cast<std::uint8_t>(hex_digit_value(text[0]) * 16 + hex_digit_value(text[1]));
-  return true;
-}
-
 bool parse_decimal(std::string_view text, std::uint64_t largest, std::uint64_t& value) {
   if (text.empty())
     return false;
@@ -35,15 +18,6 @@ bool parse_decimal(std::string_view text, std::uint64_t largest, std::uint64_t& 
   }
   value = result;
   return true;
-}
-
-std::string lower_case(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 std::string shown_character(char c) {

@@ -10,6 +10,9 @@ inline constexpr int kMemorySize = 256;
 inline constexpr int kRegisterCount = 16;
 /// Return addresses the call stack holds; an interrupt takes one as well.
 inline constexpr int kCallStackDepth = 15;
+/// The longest line the assembler collects; beyond it its text storage counts as exhausted ("Out
+/// of string space"). The tools read a labels listing up to the same length.
+inline constexpr std::size_t kLongestLine = std::size_t{16} << 20;
 /// Line labels the assembler holds, and so the most a labels listing names.
 inline constexpr std::size_t kLabelCapacity = 1000;
 

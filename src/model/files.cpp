@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "isa/limits.h"
 #include "model/failure.h"
 #include "model/fault_injection.h"
 #include "platform/platform.h"
@@ -244,7 +245,7 @@ void InputFile::append_to_line_end(std::string& line) {
     const char* const end = buffer_.data() + length_;
     const char* const stop = find_line_end(start, end);
     const auto count = static_cast<std::size_t>(stop - start);
-    if (count > kTextCapacity - line.size())
+    if (count > isa::kLongestLine - line.size())
       throw Failure(kOutOfStringSpace, path_);
     line.append(start, count);
     position_ += count;
@@ -283,7 +284,7 @@ std::size_t InputFile::read_tagged_line(std::string& value, std::size_t tag_leng
     const char* const stop = find_line_end(start, end);
     const auto count = static_cast<std::size_t>(stop - start);
     const std::size_t in_tag = length < tag_length ? std::min(count, tag_length - length) : 0;
-    if (count - in_tag > kTextCapacity - value.size())
+    if (count - in_tag > isa::kLongestLine - value.size())
       throw Failure(kOutOfStringSpace, path_);
     value.append(start + in_tag, count - in_tag);
     length += count;

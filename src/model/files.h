@@ -18,9 +18,6 @@ enum class FileAccess { read, write, remove };
 /// The one place where an operating-system error becomes a failure number. Used by tests.
 int failure_from_errno(int error, FileAccess access);
 
-/// The longest line the assembler collects; beyond it the text storage counts as exhausted.
-inline constexpr std::size_t kTextCapacity = 16 * 1024 * 1024;
-
 /// A buffer whose bytes are left as they are when it is sized: zeroing the 256 KiB of every file
 /// that a run opens, most of them small, cost more page faults than all the file work.
 template <typename T>

@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "isa/text.h"
+
 namespace rovan {
 
 inline constexpr std::string_view kDigitTable = "0123456789ABCDEF";
 
-/// Letters a to z become A to Z; every other byte stays.
-std::string to_upper(std::string_view text);
-/// Letters A to Z become a to z; every other byte stays.
-std::string to_lower(std::string_view text);
+using isa::to_lower;
+using isa::to_upper;
 
 /// The text without leading and trailing blanks and tabs; other control characters stay.
 std::string trim_blanks(std::string_view text);

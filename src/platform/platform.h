@@ -140,6 +140,9 @@ bool is_terminal(Standard stream);
 /// Writes to standard output or error: the count written, -1 (errno set) when refused (a full
 /// disk, a closed pipe).
 long long write_standard(Standard stream, const char* bytes, std::size_t size);
+/// Writes all of `bytes` to standard output or error: 0, or the error of the first refusal (EIO
+/// for a write that took nothing). The one writer every program's standard streams go through.
+int write_all_standard(Standard stream, std::string_view bytes);
 /// Writes to standard error, ignoring a refusal: there is nowhere left to report it.
 inline void write_standard_error(std::string_view text) {
   write_standard(Standard::error, text.data(), text.size());

@@ -1,6 +1,9 @@
 #include "platform/process.h"
 
 #include <atomic>
+#include <cerrno>
+
+#include "platform/platform.h"
 
 namespace rovan {
 namespace {
@@ -59,4 +62,17 @@ void remove_files_being_written() noexcept {
   }
 }
 
+namespace platform {
+
+int write_all_standard(Standard stream, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const long long count = write_standard(stream, bytes.data(), bytes.size());
+    if (count <= 0)
+      return count < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
+}
+
+}  // namespace platform
 }  // namespace rovan

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "image/text.h"
+#include "isa/text.h"
 
 namespace rovan::sim {
 
@@ -45,7 +46,7 @@ class Parser {
     const std::vector<std::string> words = words_of(entry);
     if (words.empty())
       return;
-    const std::string keyword = image::lower_case(words[0]);
+    const std::string keyword = isa::to_lower(words[0]);
     if (keyword == "in")
       return in_line(words);
     if (keyword == "interrupt")
@@ -64,12 +65,12 @@ class Parser {
     if (words.size() < 3)
       fail("'in' needs a port and at least one value");
     std::uint8_t port = 0;
-    if (!image::parse_hex_byte(words[1], port))
+    if (!isa::parse_hex_byte(words[1], port))
       fail("port '" + words[1] + "' is not two hexadecimal digits");
     std::vector<std::uint8_t> values;
     for (std::size_t i = 2; i < words.size(); ++i) {
       std::uint8_t value = 0;
-      if (!image::parse_hex_byte(words[i], value))
+      if (!isa::parse_hex_byte(words[i], value))
         fail("value '" + words[i] + "' is not two hexadecimal digits");
       values.push_back(value);
     }
@@ -83,7 +84,7 @@ class Parser {
   void interrupt_line(const std::vector<std::string>& words) {
     if (words.size() < 2)
       fail("'interrupt' needs a cycle or 'every' and a number of cycles");
-    if (image::lower_case(words[1]) == "every") {
+    if (isa::to_lower(words[1]) == "every") {
       if (words.size() < 3)
         fail("'interrupt every' needs a number of cycles");
       const std::uint64_t period = cycle_count(words[2]);

@@ -7,6 +7,7 @@
 #include "dis/filter.h"
 #include "image/image.h"
 #include "image/labels.h"
+#include "platform/platform.h"
 #include "tools/cli.h"
 #include "tools/output_file.h"
 #include "tools/streams.h"
@@ -54,7 +55,7 @@ int filter(const tools::CommandLine& line, const std::string& kind_name) {
     labels = image::read_labels(listing->value);
   const auto kind =
       kind_name == "instructions" ? dis::FilterKind::instructions : dis::FilterKind::addresses;
-  dis::run_filter(kind, labels, stdin, [](std::string_view text) {
+  dis::run_filter(kind, labels, platform::read_standard_input, [](std::string_view text) {
     tools::standard_output().write(text);
     tools::standard_output().flush();
   });

@@ -44,20 +44,12 @@ void StandardStream::flush() {
     buffer_.clear();
     return;
   }
-  std::string_view rest = buffer_;
-  while (!rest.empty()) {
-    const long long count = platform::write_standard(which_, rest.data(), rest.size());
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count <= 0) {
-      const int error = count < 0 ? errno : EIO;
-      failed_ = true;
-      buffer_.clear();
-      throw StreamError{name_, error};
-    }
-    rest.remove_prefix(static_cast<std::size_t>(count));
-  }
+  const int error = platform::write_all_standard(which_, buffer_);
   buffer_.clear();
+  if (error != 0) {
+    failed_ = true;
+    throw StreamError{name_, error};
+  }
 }
 
 StandardStream& standard_output() {

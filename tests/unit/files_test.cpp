@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "isa/limits.h"
 #include "model/failure.h"
 #include "model/memory_files.h"
 #include "model/record.h"
@@ -86,13 +87,13 @@ TEST(ReadTextLine, LinesOfEveryLengthAcrossBufferBoundaries) {
 
 TEST(ReadTextLine, ALineMayFillTheTextStorageButNotExceedIt) {
   ScratchDir scratch;
-  write_file("full", std::string(kTextCapacity, 'x') + "\r\nnext");
+  write_file("full", std::string(isa::kLongestLine, 'x') + "\r\nnext");
   InputFile full("full");
-  EXPECT_EQ(kTextCapacity, read_text_line(full).size());
+  EXPECT_EQ(isa::kLongestLine, read_text_line(full).size());
   EXPECT_EQ("", read_text_line(full));
   EXPECT_EQ("next", read_text_line(full));
 
-  write_file("over", std::string(kTextCapacity + 1, 'x'));
+  write_file("over", std::string(isa::kLongestLine + 1, 'x'));
   InputFile over("over");
   EXPECT_EQ(kOutOfStringSpace, failure_of([&] { read_text_line(over); }));
 }

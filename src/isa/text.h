@@ -1,0 +1,26 @@
+// The text every tool reads and writes numbers and names in: hexadecimal digits and letter case.
+// The writing side of hexadecimal is `hex_byte` and `hex_word` beside the instruction set.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rovan::isa {
+
+/// The value of a hexadecimal digit in either case, or -1 for any other character.
+int hex_digit_value(char c);
+
+/// One to 16 hexadecimal digits in either case; nothing for anything else.
+std::optional<std::uint64_t> parse_hex(std::string_view text);
+
+/// Two hexadecimal digits in either case; false for anything else.
+bool parse_hex_byte(std::string_view text, std::uint8_t& value);
+
+/// Letters a to z become A to Z; every other byte stays.
+std::string to_upper(std::string_view text);
+/// Letters A to Z become a to z; every other byte stays.
+std::string to_lower(std::string_view text);
+
+}  // namespace rovan::isa
