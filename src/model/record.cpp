@@ -58,13 +58,13 @@ constexpr std::array<PassFileInfo, 5> kPassFiles = {{
 }};
 
 std::span<const Field> record_layout(PassFile file) {
-  return kPassFiles[static_cast<int>(file)].layout;
+  return kPassFiles[static_cast<std::size_t>(file)].layout;
 }
 
 }  // namespace
 
 const char* pass_file_name(PassFile file) {
-  return kPassFiles[static_cast<int>(file)].name;
+  return kPassFiles[static_cast<std::size_t>(file)].name;
 }
 
 void write_record(OutputFile& out, const Record& record, PassFile file) {

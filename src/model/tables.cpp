@@ -21,13 +21,13 @@ std::string find_named(const std::vector<NamedValue>& entries, std::string_view 
 }  // namespace
 
 RegisterTable::RegisterTable() {
-  for (int i = 0; i < kRegisterCount; ++i)
+  for (std::size_t i = 0; i < names.size(); ++i)
     names[i] = std::string(isa::register_name(static_cast<unsigned>(i)));
 }
 
 int find_register(const RegisterTable& table, std::string_view name) {
   for (int i = 0; i < kRegisterCount; ++i) {
-    if (table.names[i] == name)
+    if (table.names[static_cast<std::size_t>(i)] == name)
       return i;
   }
   return -1;
@@ -36,7 +36,7 @@ int find_register(const RegisterTable& table, std::string_view name) {
 void rename_register(RegisterTable& table, int index, std::string name) {
   if (index < 0 || index >= kRegisterCount)
     throw Failure(kOutOfLimits);
-  table.names[index] = std::move(name);
+  table.names[static_cast<std::size_t>(index)] = std::move(name);
 }
 
 std::string find_constant(const ConstantTable& table, std::string_view label, std::size_t n) {

@@ -329,7 +329,7 @@ Stop Machine::run() {
           return stop(StopReason::stack_full);
         if constexpr (Steps)
           observer_.interrupt(cycle, s.pc);
-        s.stack[s.stack_depth++] = s.pc;
+        s.stack[static_cast<std::size_t>(s.stack_depth++)] = s.pc;
         s.saved_z = s.z;
         s.saved_c = s.c;
         s.ie = false;
@@ -380,7 +380,7 @@ Stop Machine::run() {
     };
     const auto shift_left = [&](unsigned bottom) {
       s.c = (x & 0x80) != 0;
-      x = static_cast<std::uint8_t>((x << 1) | bottom);
+      x = static_cast<std::uint8_t>((static_cast<unsigned>(x) << 1) | bottom);
       s.z = x == 0;
     };
 
@@ -446,7 +446,7 @@ Stop Machine::run() {
         shift_right(s.c ? 0x80 : 0);
         break;
       case Kind::rr:
-        shift_right((x & 1) << 7);
+        shift_right((x & 1U) << 7);
         break;
       case Kind::sl0:
         shift_left(0);
@@ -497,7 +497,7 @@ Stop Machine::run() {
           break;
         if (s.stack_depth >= stack_limit_)
           return stop(StopReason::stack_full);
-        s.stack[s.stack_depth++] = next;
+        s.stack[static_cast<std::size_t>(s.stack_depth++)] = next;
         next = op.value;
         break;
       case Kind::return_:
@@ -505,13 +505,13 @@ Stop Machine::run() {
           break;
         if (s.stack_depth == 0)
           return stop(StopReason::stack_empty);
-        next = s.stack[--s.stack_depth];
+        next = s.stack[static_cast<std::size_t>(--s.stack_depth)];
         break;
       case Kind::returni_enable:
       case Kind::returni_disable:
         if (s.stack_depth == 0)
           return stop(StopReason::stack_empty);
-        next = s.stack[--s.stack_depth];
+        next = s.stack[static_cast<std::size_t>(--s.stack_depth)];
         s.z = s.saved_z;
         s.c = s.saved_c;
         s.ie = op.kind == Kind::returni_enable;
