@@ -35,6 +35,22 @@ bool parse_hex_byte(std::string_view text, std::uint8_t& value) {
   return true;
 }
 
+bool parse_decimal(std::string_view text, std::uint64_t largest, std::uint64_t& value) {
+  if (text.empty())
+    return false;
+  std::uint64_t result = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9')
+      return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (digit > largest || result > (largest - digit) / 10)
+      return false;
+    result = result * 10 + digit;
+  }
+  value = result;
+  return true;
+}
+
 std::string to_upper(std::string_view text) {
   std::string result(text);
   for (char& c : result) {

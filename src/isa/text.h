@@ -18,6 +18,9 @@ std::optional<std::uint64_t> parse_hex(std::string_view text);
 /// Two hexadecimal digits in either case; false for anything else.
 bool parse_hex_byte(std::string_view text, std::uint8_t& value);
 
+/// Plain decimal digits up to `largest`; false for anything else, an empty text or a larger value.
+bool parse_decimal(std::string_view text, std::uint64_t largest, std::uint64_t& value);
+
 /// Letters a to z become A to Z; every other byte stays.
 std::string to_upper(std::string_view text);
 /// Letters A to Z become a to z; every other byte stays.

@@ -26,7 +26,7 @@ std::vector<std::string> words_of(const std::string& line) {
 }
 
 bool parse_cycle(const std::string& text, std::uint64_t& value) {
-  return image::parse_decimal(text, kLargestCycle, value);
+  return isa::parse_decimal(text, kLargestCycle, value);
 }
 
 class Parser {

@@ -7,6 +7,7 @@
 
 #include "image/read_file.h"
 #include "image/text.h"
+#include "isa/text.h"
 #include "isa/version.h"
 #include "platform/process.h"
 #include "tools/output_file.h"
@@ -236,7 +237,7 @@ const std::string& only_image(const CommandLine& line) {
 
 std::uint64_t number_value(const GivenOption& option, std::uint64_t largest) {
   std::uint64_t value = 0;
-  if (!image::parse_decimal(option.value, largest, value))
+  if (!isa::parse_decimal(option.value, largest, value))
     throw UsageError{
         message_text(Message::bad_number, {option.spelled, std::to_string(largest), option.value})};
   return value;
@@ -249,7 +250,7 @@ Period period_value(const GivenOption& option) {
   const bool unit_known = period.unit == "fs" || period.unit == "ps" || period.unit == "ns" ||
                           period.unit == "us" || period.unit == "ms" || period.unit == "s";
   if (!unit_known ||
-      !image::parse_decimal(std::string_view(text).substr(0, digits), 1'000'000, period.count) ||
+      !isa::parse_decimal(std::string_view(text).substr(0, digits), 1'000'000, period.count) ||
       period.count == 0)
     throw UsageError{message_text(Message::bad_period, {option.spelled, text})};
   return period;
