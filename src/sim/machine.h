@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "isa/instruction.h"
@@ -33,6 +36,9 @@ struct State {
   bool saved_c = false;
   int stack_depth = 0;  ///< return addresses in use, the newest at stack[stack_depth - 1]
   std::array<std::uint8_t, 256> stack{};
+
+  /// Equal when everything that decides the rest of a run is equal: the unused stack is not.
+  friend bool operator==(const State& a, const State& b);
 };
 
 enum class StopReason : std::uint8_t {
@@ -47,37 +53,156 @@ struct Stop {
   StopReason reason = StopReason::halted;
   std::uint64_t cycle = 0;  ///< where the instruction or interrupt that did not run would start
   std::uint16_t word = 0;   ///< the refused word, for not_an_instruction
+  friend bool operator==(const Stop&, const Stop&) = default;
 };
 
 struct Limits {
   std::uint64_t max_cycles = 10'000'000;   ///< nothing runs that would end after this cycle
   int stack_depth = isa::kCallStackDepth;  ///< 0 to 256
-  /// Jump over the iterations of a self-jump that waits for a later interrupt. Switched off to
-  /// see every iteration (in a trace) or to check that it changes no count.
+  /// Jump over the iterations of a self-jump that waits for a later interrupt in `run_until`.
+  /// Switched off to check that it changes no count.
   bool fast_forward = true;
+  /// Keep a history of snapshots while running forward, for `Machine::back_to`.
+  bool history = false;
 };
 
-/// Receives what a run does. Output is always reported; the per-instruction calls only when
-/// `wants_steps` is true, so a plain run pays nothing for them.
-class Observer {
+/// Receives each OUTPUT as it executes, whoever drives the machine.
+class OutputSink {
  public:
-  virtual ~Observer() = default;
+  virtual ~OutputSink() = default;
   virtual void output(std::uint64_t cycle, std::uint8_t port, std::uint8_t value) = 0;
-  /// Before an instruction executes; not called for the interrupt entry.
-  virtual void instruction(std::uint64_t /*cycle*/, std::uint8_t /*address*/,
-                           std::uint16_t /*word*/, const isa::Instruction& /*decoded*/) {}
-  /// Before an interrupt entry starts at `cycle`, pushing `pushed`.
-  virtual void interrupt(std::uint64_t /*cycle*/, std::uint8_t /*pushed*/) {}
-  /// After an instruction or the interrupt entry: the state at the boundary `cycle`, and whether
-  /// a request raised up to that cycle waits to be taken.
-  virtual void boundary(std::uint64_t /*cycle*/, const State& /*state*/, bool /*irq_pending*/) {}
-  bool wants_steps = false;
 };
 
-/// Runs the program from `state` (a default State is the reset) at cycle 0 until it halts,
-/// faults or reaches the cycle limit. `state` ends as the machine stood when the run stopped: a
-/// refused instruction or interrupt entry has changed nothing.
-Stop run(const Program& program, const Stimulus& stimulus, const Limits& limits, Observer& observer,
-         State& state);
+/// Everything that decides the rest of a run, at a boundary: a restored machine continues cycle
+/// for cycle as the one it was taken from. Only for a machine of the same program and stimulus.
+struct Snapshot {
+  State state;
+  std::uint64_t cycle = 0;
+  bool irq_pending = false;            ///< a request raised up to `cycle` waits to be taken
+  std::uint32_t next_request = 0;      ///< listed requests raised up to `cycle`
+  std::uint64_t next_periodic = 0;     ///< the next `interrupt every` request after `cycle`
+  std::vector<std::uint32_t> cursors;  ///< each port's next value, in the stimulus's port order
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+/// What one `step` did.
+struct Step {
+  enum class Kind : std::uint8_t { instruction, interrupt, stopped };
+  Kind kind = Kind::instruction;
+  std::uint64_t cycle = 0;   ///< where it started
+  std::uint8_t address = 0;  ///< the instruction's address, or the address an entry pushed
+  std::uint16_t word = 0;
+  Stop stop;  ///< for `stopped`
+};
+
+/// Where `run_until` is to pause besides the machine's own stops. A condition, when given, is
+/// asked only at the addresses and events named here, never at every instruction.
+struct Until {
+  std::uint64_t cycle = UINT64_MAX;            ///< the first boundary at or after this cycle
+  std::bitset<isa::kMemorySize> addresses;     ///< a boundary whose PC is one of these
+  std::bitset<256> ports;                      ///< an OUTPUT to one of these ports has executed
+  std::bitset<isa::kRegisterCount> registers;  ///< an instruction writing one of these has executed
+  bool interrupt = false;                      ///< an interrupt entry has been made
+  std::function<bool()> condition;
+};
+
+enum class Pause : std::uint8_t {
+  stopped,  ///< the machine's own stop: `Paused::stop`
+  cycle,
+  address,
+  port,
+  interrupt,
+  register_written,
+};
+
+struct Paused {
+  Pause why = Pause::stopped;
+  Stop stop;  ///< for `stopped`
+};
+
+/// The processor with its program, input ports and interrupt line, from reset at cycle 0.
+class Machine {
+ public:
+  Machine(const Program& program, const Stimulus& stimulus, const Limits& limits);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  void set_output_sink(OutputSink* sink);
+
+  /// Exactly one instruction (one pass of a waiting self-jump included) or one interrupt entry;
+  /// or none, and the stop, when the machine stops here. A stopped machine stays where it is.
+  Step step();
+  /// Steps until the first boundary after this one at which the machine stops or `until` holds;
+  /// a self-jump waiting for an interrupt is jumped over (Limits::fast_forward).
+  Paused run_until(const Until& until = {});
+
+  Snapshot snapshot() const;
+  void restore(const Snapshot& snapshot);
+  /// Goes back (or forward) to the boundary at or before `cycle` of this run, found by restoring
+  /// the history's nearest snapshot and running on: needs Limits::history. Gives the cycle
+  /// reached, which is `cycle`'s boundary unless the run stops earlier.
+  std::uint64_t back_to(std::uint64_t cycle);
+
+  const State& state() const { return state_; }
+  std::uint64_t cycle() const { return cycle_; }
+  /// Whether a request raised up to this boundary waits to be taken.
+  bool irq_pending() const;
+  /// When the machine waits in a self-jump for a request: the boundary where the wait ends
+  /// (the request seen, or the cycle limit); otherwise the current cycle.
+  std::uint64_t wait_end() const;
+  const Program& program() const { return program_; }
+  const isa::Instruction& instruction_at(std::uint8_t address) const { return decoded_[address]; }
+  /// Bytes the history holds.
+  std::size_t history_bytes() const;
+
+ private:
+  class History;
+  /// An instruction as the loop runs it.
+  struct Op {
+    std::uint8_t kind = 0;
+    std::uint8_t x = 0;
+    std::uint8_t y = 0;
+    std::uint8_t value = 0;
+    std::uint8_t when = 0;  ///< for JUMP, CALL, RETURN: bit (2 × Z + C) set where it happens
+  };
+
+  bool interrupt_can_come() const;
+  bool waiting() const;
+  void absorb();
+  std::uint64_t next_raise() const;
+  std::uint64_t horizon(std::uint64_t target) const;
+  void set_traps(const Until& until);
+  std::uint8_t read_port(std::uint8_t number);
+  bool execute_plain(const Op& op, State& s, std::uint64_t cycle, std::uint8_t& next);
+  /// Runs plain instructions until PC reaches a trap or the cycle reaches `horizon`.
+  void run_fast(std::uint64_t horizon);
+  void record();
+
+  Program program_;
+  Limits limits_;
+  OutputSink* sink_ = nullptr;
+  State state_;
+  std::uint64_t cycle_ = 0;
+  int stack_limit_ = 0;
+  std::uint64_t limit_start_ = 0;  ///< an instruction starting here or later would end too late
+
+  // The input ports: each listed port's values and cursor; other ports read 00.
+  std::vector<std::vector<std::uint8_t>> port_values_;
+  std::array<std::int16_t, 256> port_index_{};  ///< into port_values_, or -1
+  std::vector<std::uint32_t> cursors_;
+
+  // The interrupt line: requests raised so far merge into one pending request.
+  std::vector<std::uint64_t> requests_;
+  std::uint64_t every_ = 0;
+  std::uint32_t next_request_ = 0;
+  std::uint64_t next_periodic_ = UINT64_MAX;
+  bool pending_ = false;
+
+  std::array<isa::Instruction, isa::kMemorySize> decoded_{};
+  std::array<Op, isa::kMemorySize> ops_{};
+  std::array<Op, isa::kMemorySize> fast_ops_{};  ///< ops_ with the traps of the current pause
+  std::unique_ptr<History> history_;
+};
 
 }  // namespace rovan::sim
