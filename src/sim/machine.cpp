@@ -169,17 +169,18 @@ bool operator==(const State& a, const State& b) {
                     b.stack.begin());
 }
 
-/// Snapshots of the run so far: one every kInterval cycles at first, older ones thinned so that
+/// Snapshots of the run so far: one every `interval` cycles at first, older ones thinned so that
 /// of the snapshots numbered n, those of age up to kPerLevel × (2^(L+1) − 1) keep every 2^L-th.
 /// That holds about kPerLevel snapshots for each doubling of the run's length, and the newest
 /// kPerLevel stay dense, which is where a debugger steps back.
 class Machine::History {
  public:
-  static constexpr std::uint64_t kInterval = std::uint64_t{1} << 17;
   static constexpr std::uint64_t kPerLevel = 256;
 
+  explicit History(std::uint64_t interval) : interval_(interval) {}
+
   void add(Snapshot snapshot) {
-    next_cycle = snapshot.cycle >= kNever - kInterval ? kNever : snapshot.cycle + kInterval;
+    next_cycle = snapshot.cycle >= kNever - interval_ ? kNever : snapshot.cycle + interval_;
     kept_.push_back({count_++, std::move(snapshot)});
     if (count_ % kPerLevel == 0)
       thin();
@@ -217,6 +218,7 @@ class Machine::History {
     });
   }
 
+  std::uint64_t interval_;
   std::vector<Entry> kept_;
   std::uint64_t count_ = 0;
 };
@@ -252,8 +254,8 @@ Machine::Machine(const Program& program, const Stimulus& stimulus, const Limits&
   every_ = stimulus.interrupt_every;
   next_periodic_ = every_ == 0 ? kNever : every_;
 
-  if (limits.history) {
-    history_ = std::make_unique<History>();
+  if (limits.history_interval != 0) {
+    history_ = std::make_unique<History>(limits.history_interval);
     record();
   }
 }

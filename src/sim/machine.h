@@ -56,14 +56,20 @@ struct Stop {
   friend bool operator==(const Stop&, const Stop&) = default;
 };
 
+/// A history's snapshot interval for a debugger: re-executing this many cycles takes well under
+/// a millisecond.
+constexpr std::uint64_t kHistoryInterval = std::uint64_t{1} << 17;
+
 struct Limits {
   std::uint64_t max_cycles = 10'000'000;   ///< nothing runs that would end after this cycle
   int stack_depth = isa::kCallStackDepth;  ///< 0 to 256
   /// Jump over the iterations of a self-jump that waits for a later interrupt in `run_until`.
   /// Switched off to check that it changes no count.
   bool fast_forward = true;
-  /// Keep a history of snapshots while running forward, for `Machine::back_to`.
-  bool history = false;
+  /// Keep a history of snapshots while running forward, for `Machine::back_to`: one at least
+  /// every this many cycles at the newest end of the run (older ones are thinned); 0 for none.
+  /// kHistoryInterval keeps a step back within a millisecond's re-execution.
+  std::uint64_t history_interval = 0;
 };
 
 /// Receives each OUTPUT as it executes, whoever drives the machine.
@@ -140,7 +146,7 @@ class Machine {
   Snapshot snapshot() const;
   void restore(const Snapshot& snapshot);
   /// Goes back (or forward) to the boundary at or before `cycle` of this run, found by restoring
-  /// the history's nearest snapshot and running on: needs Limits::history. Gives the cycle
+  /// the history's nearest snapshot and running on: needs Limits::history_interval. Gives the cycle
   /// reached, which is `cycle`'s boundary unless the run stops earlier.
   std::uint64_t back_to(std::uint64_t cycle);
 
