@@ -236,7 +236,7 @@ Machine::Machine(const Program& program, const Stimulus& stimulus, const Limits&
       op.kind = Kind::jump_self;
     ops_[address] = op;
   }
-  fast_ops_ = ops_;
+  set_traps(Until{});
   stack_limit_ = std::clamp(limits.stack_depth, 0, static_cast<int>(state_.stack.size()));
   limit_start_ = limits.max_cycles >= 1 ? limits.max_cycles - 1 : 0;
 
@@ -527,18 +527,211 @@ inline bool Machine::execute_plain(const Op& op, State& s, std::uint64_t cycle,
   }
 }
 
+namespace {
+
+/// Z and C as the fast loop keeps them: the last result that set them, in nine bits. Z is its low
+/// byte being zero, C its ninth bit, so that an instruction sets both by one move and only the
+/// instructions that read a flag work it out.
+constexpr unsigned flags_of(bool z, bool c) {
+  return (c ? 0x100u : 0u) | (z ? 0u : 1u);
+}
+constexpr bool z_of(unsigned flags) {
+  return (flags & 0xFF) == 0;
+}
+constexpr unsigned c_of(unsigned flags) {
+  return flags >> 8;
+}
+static_assert(z_of(flags_of(true, true)) && c_of(flags_of(true, true)) == 1);
+static_assert(!z_of(flags_of(false, true)) && c_of(flags_of(false, true)) == 1);
+static_assert(z_of(flags_of(true, false)) && c_of(flags_of(true, false)) == 0);
+static_assert(!z_of(flags_of(false, false)) && c_of(flags_of(false, false)) == 0);
+
+bool happens_lazy(std::uint8_t when, unsigned flags) {
+  return (when >> (unsigned{z_of(flags)} * 2 + c_of(flags))) & 1;
+}
+
+}  // namespace
+
 void Machine::run_fast(std::uint64_t horizon) {
-  // A local copy, so that the loop keeps it in registers.
+  // Local copies, so that the loop keeps them in registers.
   State s = state_;
+  std::uint8_t* const r = s.registers.data();
+  unsigned flags = flags_of(s.z, s.c);
   std::uint64_t cycle = cycle_;
-  while (cycle < horizon) {
-    const Op op = fast_ops_[s.pc];
-    auto next = static_cast<std::uint8_t>(s.pc + 1);
-    if (!execute_plain(op, s, cycle, next))
+  std::uint8_t pc = s.pc;
+  std::uint8_t start = pc;  // where the block being run began: its cycles are counted at its end
+  const auto ran = [&] { return 2 * std::uint64_t{static_cast<std::uint8_t>(pc - start)}; };
+
+  for (;;) {
+    // A block: the straight instructions from here and the change of flow that ends them run
+    // without a look at the cycle when the last of them starts before the horizon. Nearer to it,
+    // or in a program with no change of flow to end a block, one instruction at a time.
+    start = pc;
+    const unsigned straight = straight_[pc];
+    const bool whole = straight < 255 && cycle + 2 * std::uint64_t{straight} < horizon;
+    if (!whole && cycle >= horizon)
       break;
-    s.pc = next;
-    cycle += 2;
+    for (;;) {
+      const Op op = fast_ops_[pc];
+      std::uint8_t& x = r[op.x];
+      const std::uint8_t y = r[op.y];
+      switch (op.kind) {
+        case Kind::load_k:
+          x = op.value;
+          break;
+        case Kind::load_r:
+          x = y;
+          break;
+        case Kind::and_k:
+          flags = x &= op.value;
+          break;
+        case Kind::and_r:
+          flags = x &= y;
+          break;
+        case Kind::or_k:
+          flags = x |= op.value;
+          break;
+        case Kind::or_r:
+          flags = x |= y;
+          break;
+        case Kind::xor_k:
+          flags = x ^= op.value;
+          break;
+        case Kind::xor_r:
+          flags = x ^= y;
+          break;
+        case Kind::add_k:
+          flags = unsigned{x} + op.value;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::add_r:
+          flags = unsigned{x} + y;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::addcy_k:
+          flags = unsigned{x} + op.value + c_of(flags);
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::addcy_r:
+          flags = unsigned{x} + y + c_of(flags);
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::sub_k:
+          flags = (unsigned{x} - op.value) & 0x1FF;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::sub_r:
+          flags = (unsigned{x} - y) & 0x1FF;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::subcy_k:
+          flags = (unsigned{x} - op.value - c_of(flags)) & 0x1FF;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::subcy_r:
+          flags = (unsigned{x} - y - c_of(flags)) & 0x1FF;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::sr0:
+          flags = (unsigned{x} & 1) << 8 | x >> 1;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::sr1:
+          flags = (unsigned{x} & 1) << 8 | x >> 1 | 0x80;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::srx:
+          flags = (unsigned{x} & 1) << 8 | x >> 1 | (x & 0x80);
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::sra:
+          flags = (unsigned{x} & 1) << 8 | x >> 1 | c_of(flags) << 7;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::rr:
+          flags = (unsigned{x} & 1) << 8 | x >> 1 | (x & 1) << 7;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::sl0:
+          flags = unsigned{x} << 1;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::sl1:
+          flags = unsigned{x} << 1 | 1;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::slx:
+          flags = unsigned{x} << 1 | (x & 1);
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::sla:
+          flags = unsigned{x} << 1 | c_of(flags);
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::rl:
+          flags = unsigned{x} << 1 | x >> 7;
+          x = static_cast<std::uint8_t>(flags);
+          break;
+        case Kind::input_k:
+          x = read_port(op.value);
+          break;
+        case Kind::input_r:
+          x = read_port(y);
+          break;
+        case Kind::output_k:
+          if (sink_ != nullptr)
+            sink_->output(cycle + ran(), op.value, x);
+          break;
+        case Kind::output_r:
+          if (sink_ != nullptr)
+            sink_->output(cycle + ran(), y, x);
+          break;
+        case Kind::disable_interrupt:
+          s.ie = false;
+          break;
+        case Kind::jump:
+          cycle += ran() + 2;
+          pc = happens_lazy(op.when, flags) ? op.value : static_cast<std::uint8_t>(pc + 1);
+          goto next_block;
+        case Kind::call:
+          if (!happens_lazy(op.when, flags)) {
+            cycle += ran() + 2;
+            ++pc;
+            goto next_block;
+          }
+          if (s.stack_depth >= stack_limit_)
+            goto leave;
+          cycle += ran() + 2;
+          s.stack[static_cast<std::size_t>(s.stack_depth++)] = static_cast<std::uint8_t>(pc + 1);
+          pc = op.value;
+          goto next_block;
+        case Kind::return_:
+          if (!happens_lazy(op.when, flags)) {
+            cycle += ran() + 2;
+            ++pc;
+            goto next_block;
+          }
+          if (s.stack_depth == 0)
+            goto leave;
+          cycle += ran() + 2;
+          pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
+          goto next_block;
+        default:
+          goto leave;
+      }
+      ++pc;
+      if (!whole) {
+        cycle += 2;
+        goto next_block;
+      }
+    }
+  next_block:;
   }
+leave:
+  cycle += ran();
+  s.pc = pc;
+  s.z = z_of(flags);
+  s.c = c_of(flags) != 0;
   state_ = s;
   cycle_ = cycle;
 }
@@ -634,6 +827,26 @@ void Machine::set_traps(const Until& until) {
                          (op.kind == Kind::output_r && until.ports.any());
     if (watched)
       fast_ops_[address].kind = Kind::trap;
+  }
+  // How many straight instructions (no change of flow, no trap) run from each address on,
+  // counted back from the end of each run of them. A program of nothing else has no block end:
+  // 255 tells the loop so.
+  const auto is_straight = [&](std::size_t address) {
+    return fast_ops_[address].kind <= Kind::output_r ||
+           fast_ops_[address].kind == Kind::disable_interrupt;
+  };
+  std::size_t start = 0;
+  while (start < fast_ops_.size() && is_straight(start))
+    ++start;
+  if (start == fast_ops_.size()) {
+    straight_.fill(255);
+    return;
+  }
+  unsigned count = 0;
+  for (std::size_t step = 0; step < fast_ops_.size(); ++step) {
+    const std::size_t address = (start + fast_ops_.size() - step) % fast_ops_.size();
+    count = is_straight(address) ? count + 1 : 0;
+    straight_[address] = static_cast<std::uint8_t>(count);
   }
 }
 

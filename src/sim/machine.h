@@ -165,7 +165,7 @@ class Machine {
  private:
   class History;
   /// An instruction as the loop runs it.
-  struct Op {
+  struct alignas(8) Op {
     std::uint8_t kind = 0;
     std::uint8_t x = 0;
     std::uint8_t y = 0;
@@ -208,6 +208,8 @@ class Machine {
   std::array<isa::Instruction, isa::kMemorySize> decoded_{};
   std::array<Op, isa::kMemorySize> ops_{};
   std::array<Op, isa::kMemorySize> fast_ops_{};  ///< ops_ with the traps of the current pause
+  /// Straight instructions (no change of flow, no trap) in fast_ops_ from each address on.
+  std::array<std::uint8_t, isa::kMemorySize> straight_{};
   std::unique_ptr<History> history_;
 };
 
