@@ -552,7 +552,31 @@ bool happens_lazy(std::uint8_t when, unsigned flags) {
 
 }  // namespace
 
+// The fast loop jumps from each instruction's code straight to the next one's through a table of
+// label addresses (a GNU extension that GCC and Clang share): each instruction's jump is
+// predicted on its own, which is what lets a block run at a few machine cycles an instruction.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__GNUC__) && !defined(__clang__)
+// Left to itself GCC merges the jumps of all the instructions' code back into one.
+__attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
 void Machine::run_fast(std::uint64_t horizon) {
+  // Each Kind's code, in the order of Kind; the kinds that `step` runs leave the loop.
+  // clang-format off
+  static void* const kCode[] = {
+      &&do_load_k, &&do_load_r, &&do_and_k, &&do_and_r,
+      &&do_or_k, &&do_or_r, &&do_xor_k, &&do_xor_r,
+      &&do_add_k, &&do_add_r, &&do_addcy_k, &&do_addcy_r,
+      &&do_sub_k, &&do_sub_r, &&do_subcy_k, &&do_subcy_r,
+      &&do_sr0, &&do_sr1, &&do_srx, &&do_sra,
+      &&do_rr, &&do_sl0, &&do_sl1, &&do_slx,
+      &&do_sla, &&do_rl, &&do_input_k, &&do_input_r,
+      &&do_output_k, &&do_output_r, &&do_jump, &&do_call,
+      &&do_return_, &&do_disable_interrupt, &&do_leave, &&do_leave,
+      &&do_leave, &&do_leave, &&do_leave, &&do_leave};
+  // clang-format on
+  static_assert(std::size(kCode) == Kind::trap + 1);
   // Local copies, so that the loop keeps them in registers.
   State s = state_;
   std::uint8_t* const r = s.registers.data();
@@ -560,181 +584,287 @@ void Machine::run_fast(std::uint64_t horizon) {
   std::uint64_t cycle = cycle_;
   std::uint8_t pc = s.pc;
   std::uint8_t start = pc;  // where the block being run began: its cycles are counted at its end
+  const Op* op = nullptr;
   const auto ran = [&] { return 2 * std::uint64_t{static_cast<std::uint8_t>(pc - start)}; };
+#define ROVAN_NEXT()   \
+  op = &fast_ops_[pc]; \
+  goto* kCode[op->kind]
 
-  for (;;) {
-    // A block: the straight instructions from here and the change of flow that ends them run
-    // without a look at the cycle when the last of them starts before the horizon. Nearer to it,
-    // or in a program with no change of flow to end a block, one instruction at a time.
-    start = pc;
-    const unsigned straight = straight_[pc];
-    const bool whole = straight < 255 && cycle + 2 * std::uint64_t{straight} < horizon;
-    if (!whole && cycle >= horizon)
-      break;
-    for (;;) {
-      const Op op = fast_ops_[pc];
-      std::uint8_t& x = r[op.x];
-      const std::uint8_t y = r[op.y];
-      switch (op.kind) {
-        case Kind::load_k:
-          x = op.value;
-          break;
-        case Kind::load_r:
-          x = y;
-          break;
-        case Kind::and_k:
-          flags = x &= op.value;
-          break;
-        case Kind::and_r:
-          flags = x &= y;
-          break;
-        case Kind::or_k:
-          flags = x |= op.value;
-          break;
-        case Kind::or_r:
-          flags = x |= y;
-          break;
-        case Kind::xor_k:
-          flags = x ^= op.value;
-          break;
-        case Kind::xor_r:
-          flags = x ^= y;
-          break;
-        case Kind::add_k:
-          flags = unsigned{x} + op.value;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::add_r:
-          flags = unsigned{x} + y;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::addcy_k:
-          flags = unsigned{x} + op.value + c_of(flags);
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::addcy_r:
-          flags = unsigned{x} + y + c_of(flags);
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::sub_k:
-          flags = (unsigned{x} - op.value) & 0x1FF;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::sub_r:
-          flags = (unsigned{x} - y) & 0x1FF;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::subcy_k:
-          flags = (unsigned{x} - op.value - c_of(flags)) & 0x1FF;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::subcy_r:
-          flags = (unsigned{x} - y - c_of(flags)) & 0x1FF;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::sr0:
-          flags = (unsigned{x} & 1) << 8 | x >> 1;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::sr1:
-          flags = (unsigned{x} & 1) << 8 | x >> 1 | 0x80;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::srx:
-          flags = (unsigned{x} & 1) << 8 | x >> 1 | (x & 0x80);
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::sra:
-          flags = (unsigned{x} & 1) << 8 | x >> 1 | c_of(flags) << 7;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::rr:
-          flags = (unsigned{x} & 1) << 8 | x >> 1 | (x & 1) << 7;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::sl0:
-          flags = unsigned{x} << 1;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::sl1:
-          flags = unsigned{x} << 1 | 1;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::slx:
-          flags = unsigned{x} << 1 | (x & 1);
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::sla:
-          flags = unsigned{x} << 1 | c_of(flags);
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::rl:
-          flags = unsigned{x} << 1 | x >> 7;
-          x = static_cast<std::uint8_t>(flags);
-          break;
-        case Kind::input_k:
-          x = read_port(op.value);
-          break;
-        case Kind::input_r:
-          x = read_port(y);
-          break;
-        case Kind::output_k:
-          if (sink_ != nullptr)
-            sink_->output(cycle + ran(), op.value, x);
-          break;
-        case Kind::output_r:
-          if (sink_ != nullptr)
-            sink_->output(cycle + ran(), y, x);
-          break;
-        case Kind::disable_interrupt:
-          s.ie = false;
-          break;
-        case Kind::jump:
-          cycle += ran() + 2;
-          pc = happens_lazy(op.when, flags) ? op.value : static_cast<std::uint8_t>(pc + 1);
-          goto next_block;
-        case Kind::call:
-          if (!happens_lazy(op.when, flags)) {
-            cycle += ran() + 2;
-            ++pc;
-            goto next_block;
-          }
-          if (s.stack_depth >= stack_limit_)
-            goto leave;
-          cycle += ran() + 2;
-          s.stack[static_cast<std::size_t>(s.stack_depth++)] = static_cast<std::uint8_t>(pc + 1);
-          pc = op.value;
-          goto next_block;
-        case Kind::return_:
-          if (!happens_lazy(op.when, flags)) {
-            cycle += ran() + 2;
-            ++pc;
-            goto next_block;
-          }
-          if (s.stack_depth == 0)
-            goto leave;
-          cycle += ran() + 2;
-          pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
-          goto next_block;
-        default:
-          goto leave;
-      }
-      ++pc;
-      if (!whole) {
-        cycle += 2;
-        goto next_block;
-      }
-    }
-  next_block:;
+next_block:
+  // A block: the straight instructions from here and the change of flow that ends them run
+  // without a look at the cycle when the last of them starts before the horizon. Nearer to it,
+  // or in a program with no change of flow to end a block, one instruction at a time, through
+  // the code that `step` runs.
+  start = pc;
+  if (straight_[pc] == 255 || cycle + 2 * std::uint64_t{straight_[pc]} >= horizon) {
+    if (cycle >= horizon)
+      goto leave;
+    s.pc = pc;
+    s.z = z_of(flags);
+    s.c = c_of(flags) != 0;
+    auto next = static_cast<std::uint8_t>(pc + 1);
+    if (!execute_plain(fast_ops_[pc], s, cycle, next))
+      goto leave;
+    pc = next;
+    cycle += 2;
+    flags = flags_of(s.z, s.c);
+    goto next_block;
   }
-leave:
+  ROVAN_NEXT();
+
+do_load_k : {
+  std::uint8_t& x = r[op->x];
+  x = op->value;
+  ++pc;
+  ROVAN_NEXT();
+}
+do_load_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  x = y;
+  ++pc;
+  ROVAN_NEXT();
+}
+do_and_k : {
+  std::uint8_t& x = r[op->x];
+  flags = x &= op->value;
+  ++pc;
+  ROVAN_NEXT();
+}
+do_and_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  flags = x &= y;
+  ++pc;
+  ROVAN_NEXT();
+}
+do_or_k : {
+  std::uint8_t& x = r[op->x];
+  flags = x |= op->value;
+  ++pc;
+  ROVAN_NEXT();
+}
+do_or_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  flags = x |= y;
+  ++pc;
+  ROVAN_NEXT();
+}
+do_xor_k : {
+  std::uint8_t& x = r[op->x];
+  flags = x ^= op->value;
+  ++pc;
+  ROVAN_NEXT();
+}
+do_xor_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  flags = x ^= y;
+  ++pc;
+  ROVAN_NEXT();
+}
+do_add_k : {
+  std::uint8_t& x = r[op->x];
+  flags = unsigned{x} + op->value;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_add_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  flags = unsigned{x} + y;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_addcy_k : {
+  std::uint8_t& x = r[op->x];
+  flags = unsigned{x} + op->value + c_of(flags);
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_addcy_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  flags = unsigned{x} + y + c_of(flags);
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_sub_k : {
+  std::uint8_t& x = r[op->x];
+  flags = (unsigned{x} - op->value) & 0x1FF;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_sub_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  flags = (unsigned{x} - y) & 0x1FF;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_subcy_k : {
+  std::uint8_t& x = r[op->x];
+  flags = (unsigned{x} - op->value - c_of(flags)) & 0x1FF;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_subcy_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  flags = (unsigned{x} - y - c_of(flags)) & 0x1FF;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_sr0 : {
+  std::uint8_t& x = r[op->x];
+  flags = (unsigned{x} & 1) << 8 | x >> 1;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_sr1 : {
+  std::uint8_t& x = r[op->x];
+  flags = (unsigned{x} & 1) << 8 | x >> 1 | 0x80;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_srx : {
+  std::uint8_t& x = r[op->x];
+  flags = (unsigned{x} & 1) << 8 | x >> 1 | (x & 0x80);
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_sra : {
+  std::uint8_t& x = r[op->x];
+  flags = (unsigned{x} & 1) << 8 | x >> 1 | c_of(flags) << 7;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_rr : {
+  std::uint8_t& x = r[op->x];
+  flags = (unsigned{x} & 1) << 8 | x >> 1 | (x & 1) << 7;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_sl0 : {
+  std::uint8_t& x = r[op->x];
+  flags = unsigned{x} << 1;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_sl1 : {
+  std::uint8_t& x = r[op->x];
+  flags = unsigned{x} << 1 | 1;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_slx : {
+  std::uint8_t& x = r[op->x];
+  flags = unsigned{x} << 1 | (x & 1);
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_sla : {
+  std::uint8_t& x = r[op->x];
+  flags = unsigned{x} << 1 | c_of(flags);
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_rl : {
+  std::uint8_t& x = r[op->x];
+  flags = unsigned{x} << 1 | x >> 7;
+  x = static_cast<std::uint8_t>(flags);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_input_k : {
+  std::uint8_t& x = r[op->x];
+  x = read_port(op->value);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_input_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  x = read_port(y);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_output_k : {
+  std::uint8_t& x = r[op->x];
+  if (sink_ != nullptr)
+    sink_->output(cycle + ran(), op->value, x);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_output_r : {
+  std::uint8_t& x = r[op->x];
+  const std::uint8_t y = r[op->y];
+  if (sink_ != nullptr)
+    sink_->output(cycle + ran(), y, x);
+  ++pc;
+  ROVAN_NEXT();
+}
+do_disable_interrupt : {
+  s.ie = false;
+  ++pc;
+  ROVAN_NEXT();
+}
+do_jump:
+  cycle += ran() + 2;
+  pc = happens_lazy(op->when, flags) ? op->value : static_cast<std::uint8_t>(pc + 1);
+  goto next_block;
+do_call:
+  if (!happens_lazy(op->when, flags)) {
+    cycle += ran() + 2;
+    ++pc;
+    goto next_block;
+  }
+  if (s.stack_depth >= stack_limit_)
+    goto do_leave;
+  cycle += ran() + 2;
+  s.stack[static_cast<std::size_t>(s.stack_depth++)] = static_cast<std::uint8_t>(pc + 1);
+  pc = op->value;
+  goto next_block;
+do_return_:
+  if (!happens_lazy(op->when, flags)) {
+    cycle += ran() + 2;
+    ++pc;
+    goto next_block;
+  }
+  if (s.stack_depth == 0)
+    goto do_leave;
+  cycle += ran() + 2;
+  pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
+  goto next_block;
+do_leave:
   cycle += ran();
+leave:
   s.pc = pc;
   s.z = z_of(flags);
   s.c = c_of(flags) != 0;
   state_ = s;
   cycle_ = cycle;
+#undef ROVAN_NEXT
 }
+#pragma GCC diagnostic pop
 
 Step Machine::step() {
   if (history_ && cycle_ >= history_->next_cycle)
