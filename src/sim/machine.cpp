@@ -590,15 +590,22 @@ void Machine::run_fast(std::uint64_t horizon) {
   op = &fast_ops_[pc]; \
   goto* kCode[op->kind]
 
-next_block:
   // A block: the straight instructions from here and the change of flow that ends them run
   // without a look at the cycle when the last of them starts before the horizon. Nearer to it,
   // or in a program with no change of flow to end a block, one instruction at a time, through
-  // the code that `step` runs.
-  start = pc;
-  if (straight_[pc] == 255 || cycle + 2 * std::uint64_t{straight_[pc]} >= horizon) {
-    if (cycle >= horizon)
-      goto leave;
+  // the code that `step` runs. Each change of flow starts the next block itself, so that its
+  // jump too is predicted on its own.
+#define ROVAN_BLOCK()                                                              \
+  start = pc;                                                                      \
+  if (straight_[pc] == 255 || cycle + 2 * std::uint64_t{straight_[pc]} >= horizon) \
+    goto one_at_a_time;                                                            \
+  ROVAN_NEXT()
+
+  ROVAN_BLOCK();
+one_at_a_time:
+  if (cycle >= horizon)
+    goto leave;
+  {
     s.pc = pc;
     s.z = z_of(flags);
     s.c = c_of(flags) != 0;
@@ -608,9 +615,8 @@ next_block:
     pc = next;
     cycle += 2;
     flags = flags_of(s.z, s.c);
-    goto next_block;
   }
-  ROVAN_NEXT();
+  ROVAN_BLOCK();
 
 do_load_k : {
   std::uint8_t& x = r[op->x];
@@ -830,30 +836,30 @@ do_disable_interrupt : {
 do_jump:
   cycle += ran() + 2;
   pc = happens_lazy(op->when, flags) ? op->value : static_cast<std::uint8_t>(pc + 1);
-  goto next_block;
+  ROVAN_BLOCK();
 do_call:
   if (!happens_lazy(op->when, flags)) {
     cycle += ran() + 2;
     ++pc;
-    goto next_block;
+    ROVAN_BLOCK();
   }
   if (s.stack_depth >= stack_limit_)
     goto do_leave;
   cycle += ran() + 2;
   s.stack[static_cast<std::size_t>(s.stack_depth++)] = static_cast<std::uint8_t>(pc + 1);
   pc = op->value;
-  goto next_block;
+  ROVAN_BLOCK();
 do_return_:
   if (!happens_lazy(op->when, flags)) {
     cycle += ran() + 2;
     ++pc;
-    goto next_block;
+    ROVAN_BLOCK();
   }
   if (s.stack_depth == 0)
     goto do_leave;
   cycle += ran() + 2;
   pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
-  goto next_block;
+  ROVAN_BLOCK();
 do_leave:
   cycle += ran();
 leave:
@@ -862,6 +868,7 @@ leave:
   s.c = c_of(flags) != 0;
   state_ = s;
   cycle_ = cycle;
+#undef ROVAN_BLOCK
 #undef ROVAN_NEXT
 }
 #pragma GCC diagnostic pop
