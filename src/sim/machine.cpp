@@ -247,7 +247,8 @@ Machine::Machine(const Program& program, const Stimulus& stimulus, const Limits&
     port_index_[port] = static_cast<std::int16_t>(port_values_.size());
     port_values_.push_back(values);
   }
-  cursors_.assign(port_values_.size(), 0);
+  for (const std::vector<std::uint8_t>& values : port_values_)
+    ports_.push_back({values.data(), static_cast<std::uint32_t>(values.size() - 1), 0});
 
   requests_ = stimulus.interrupts;
   std::sort(requests_.begin(), requests_.end());
@@ -323,7 +324,8 @@ Snapshot Machine::snapshot() const {
     const std::uint64_t periods = cycle_ / every_ + 1;
     s.next_periodic = periods > kNever / every_ ? kNever : periods * every_;
   }
-  s.cursors = cursors_;
+  for (const Port& port : ports_)
+    s.cursors.push_back(port.next);
   return s;
 }
 
@@ -333,8 +335,8 @@ void Machine::restore(const Snapshot& snapshot) {
   pending_ = snapshot.irq_pending;
   next_request_ = snapshot.next_request;
   next_periodic_ = snapshot.next_periodic;
-  cursors_ = snapshot.cursors;
-  cursors_.resize(port_values_.size(), 0);
+  for (std::size_t i = 0; i < ports_.size(); ++i)
+    ports_[i].next = i < snapshot.cursors.size() ? snapshot.cursors[i] : 0;
 }
 
 void Machine::record() {
@@ -366,15 +368,15 @@ std::uint8_t Machine::read_port(std::uint8_t number) {
   const int index = port_index_[number];
   if (index < 0)
     return 0;
-  const std::vector<std::uint8_t>& values = port_values_[static_cast<std::size_t>(index)];
-  std::uint32_t& cursor = cursors_[static_cast<std::size_t>(index)];
-  const std::uint8_t value = values[cursor];
-  if (cursor + 1 < values.size())
-    ++cursor;
+  Port& port = ports_[static_cast<std::size_t>(index)];
+  const std::uint8_t value = port.values[port.next];
+  port.next += port.next < port.last ? 1 : 0;
   return value;
 }
 
-// Both loops run the plain instructions through this one function, so that they cannot differ.
+// `step` runs every instruction but the few it knows alone through this function, and so does the
+// fast loop near a horizon; the fast loop's own code for whole blocks must agree with it, which
+// the machine's property tests and fuzz target check against stepping.
 inline bool Machine::execute_plain(const Op& op, State& s, std::uint64_t cycle,
                                    std::uint8_t& next) {
   std::uint8_t& x = s.registers[op.x];
@@ -577,8 +579,8 @@ void Machine::run_fast(std::uint64_t horizon) {
       &&do_leave, &&do_leave, &&do_leave, &&do_leave};
   // clang-format on
   static_assert(std::size(kCode) == Kind::trap + 1);
-  // Local copies, so that the loop keeps them in registers.
-  State s = state_;
+  // PC, flags and cycle are local, so that the loop keeps them in registers.
+  State& s = state_;
   std::uint8_t* const r = s.registers.data();
   unsigned flags = flags_of(s.z, s.c);
   std::uint64_t cycle = cycle_;
@@ -866,7 +868,6 @@ leave:
   s.pc = pc;
   s.z = z_of(flags);
   s.c = c_of(flags) != 0;
-  state_ = s;
   cycle_ = cycle;
 #undef ROVAN_BLOCK
 #undef ROVAN_NEXT

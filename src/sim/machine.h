@@ -195,8 +195,13 @@ class Machine {
 
   // The input ports: each listed port's values and cursor; other ports read 00.
   std::vector<std::vector<std::uint8_t>> port_values_;
-  std::array<std::int16_t, 256> port_index_{};  ///< into port_values_, or -1
-  std::vector<std::uint32_t> cursors_;
+  std::array<std::int16_t, 256> port_index_{};  ///< into port_values_ and ports_, or -1
+  struct Port {
+    const std::uint8_t* values;
+    std::uint32_t last;  ///< the index of the last value, which repeats
+    std::uint32_t next;
+  };
+  std::vector<Port> ports_;
 
   // The interrupt line: requests raised so far merge into one pending request.
   std::vector<std::uint64_t> requests_;
