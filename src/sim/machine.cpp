@@ -575,8 +575,8 @@ void Machine::run_fast(std::uint64_t horizon) {
       &&do_rr, &&do_sl0, &&do_sl1, &&do_slx,
       &&do_sla, &&do_rl, &&do_input_k, &&do_input_r,
       &&do_output_k, &&do_output_r, &&do_jump, &&do_call,
-      &&do_return_, &&do_disable_interrupt, &&do_leave, &&do_leave,
-      &&do_leave, &&do_leave, &&do_leave, &&do_leave};
+      &&do_return_, &&do_disable_interrupt, &&do_leave, &&do_returni,
+      &&do_returni, &&do_enable_interrupt, &&do_leave, &&do_leave};
   // clang-format on
   static_assert(std::size(kCode) == Kind::trap + 1);
   // PC, flags and cycle are local, so that the loop keeps them in registers.
@@ -861,6 +861,24 @@ do_return_:
     goto do_leave;
   cycle += ran() + 2;
   pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
+  ROVAN_BLOCK();
+do_returni:
+  if (s.stack_depth == 0)
+    goto do_leave;
+  cycle += ran() + 2;
+  pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
+  flags = flags_of(s.saved_z, s.saved_c);
+  s.ie = op->kind == Kind::returni_enable;
+  // A request that waits is taken at this boundary, which only the slow path does.
+  if (s.ie && pending_)
+    goto leave;
+  ROVAN_BLOCK();
+do_enable_interrupt:
+  cycle += ran() + 2;
+  ++pc;
+  s.ie = true;
+  if (pending_)
+    goto leave;
   ROVAN_BLOCK();
 do_leave:
   cycle += ran();
