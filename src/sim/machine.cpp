@@ -563,7 +563,7 @@ bool happens_lazy(std::uint8_t when, unsigned flags) {
 // Left to itself GCC merges the jumps of all the instructions' code back into one.
 __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
-void Machine::run_fast(std::uint64_t horizon) {
+void Machine::run_fast(std::uint64_t target, bool watch_entry) {
   // Each Kind's code, in the order of Kind; the kinds that `step` runs leave the loop.
   // clang-format off
   static void* const kCode[] = {
@@ -584,6 +584,7 @@ void Machine::run_fast(std::uint64_t horizon) {
   std::uint8_t* const r = s.registers.data();
   unsigned flags = flags_of(s.z, s.c);
   std::uint64_t cycle = cycle_;
+  std::uint64_t horizon = this->horizon(target);
   std::uint8_t pc = s.pc;
   std::uint8_t start = pc;  // where the block being run began: its cycles are counted at its end
   const Op* op = nullptr;
@@ -605,8 +606,28 @@ void Machine::run_fast(std::uint64_t horizon) {
 
   ROVAN_BLOCK();
 one_at_a_time:
-  if (cycle >= horizon)
-    goto leave;
+  if (cycle >= horizon) {
+    // Where only a request's raise ends the run here, the request is taken in, and an entry
+    // that `step` would make without a fault is made here; anything else is the slow path's.
+    if (cycle >= target || cycle >= limit_start_ || (history_ && cycle >= history_->next_cycle) ||
+        watch_entry)
+      goto leave;
+    cycle_ = cycle;
+    absorb();
+    if (pending_ && s.ie) {
+      if (s.stack_depth >= stack_limit_)
+        goto leave;
+      s.stack[static_cast<std::size_t>(s.stack_depth++)] = pc;
+      s.saved_z = z_of(flags);
+      s.saved_c = c_of(flags) != 0;
+      s.ie = false;
+      pending_ = false;
+      pc = 0xFF;
+      cycle += 2;
+    }
+    horizon = this->horizon(target);
+    ROVAN_BLOCK();
+  }
   {
     s.pc = pc;
     s.z = z_of(flags);
@@ -1022,7 +1043,7 @@ Paused Machine::run_until(const Until& until) {
     absorb();
     if (!(pending_ && state_.ie)) {
       const std::uint64_t before = cycle_;
-      run_fast(horizon(until.cycle));
+      run_fast(until.cycle, until.interrupt);
       if (cycle_ != before) {
         moved = true;
         continue;

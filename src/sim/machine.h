@@ -181,8 +181,9 @@ class Machine {
   void set_traps(const Until& until);
   std::uint8_t read_port(std::uint8_t number);
   bool execute_plain(const Op& op, State& s, std::uint64_t cycle, std::uint8_t& next);
-  /// Runs plain instructions until PC reaches a trap or the cycle reaches `horizon`.
-  void run_fast(std::uint64_t horizon);
+  /// Runs until PC reaches a trap or something only `step` does, a boundary at or after
+  /// `target`, or an interrupt entry when `watch_entry`.
+  void run_fast(std::uint64_t target, bool watch_entry);
   void record();
 
   Program program_;
