@@ -579,6 +579,13 @@ void Machine::run_fast(std::uint64_t target, bool watch_entry) {
       &&do_returni, &&do_enable_interrupt, &&do_leave, &&do_leave};
   // clang-format on
   static_assert(std::size(kCode) == Kind::trap + 1);
+  // Each address's code, found again only when the traps have changed: the jump to the next
+  // instruction waits for one load, not two.
+  if (codes_stale_) {
+    for (std::size_t address = 0; address < fast_ops_.size(); ++address)
+      codes_[address] = kCode[fast_ops_[address].kind];
+    codes_stale_ = false;
+  }
   // PC, flags and cycle are local, so that the loop keeps them in registers.
   State& s = state_;
   std::uint8_t* const r = s.registers.data();
@@ -591,7 +598,7 @@ void Machine::run_fast(std::uint64_t target, bool watch_entry) {
   const auto ran = [&] { return 2 * std::uint64_t{static_cast<std::uint8_t>(pc - start)}; };
 #define ROVAN_NEXT()   \
   op = &fast_ops_[pc]; \
-  goto* kCode[op->kind]
+  goto* codes_[pc]
 
   // A block: the straight instructions from here and the change of flow that ends them run
   // without a look at the cycle when the last of them starts before the horizon. Nearer to it,
@@ -996,6 +1003,7 @@ std::uint64_t Machine::horizon(std::uint64_t target) const {
 }
 
 void Machine::set_traps(const Until& until) {
+  codes_stale_ = true;
   fast_ops_ = ops_;
   for (std::size_t address = 0; address < ops_.size(); ++address) {
     const Op& op = ops_[address];

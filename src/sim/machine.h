@@ -216,6 +216,8 @@ class Machine {
   std::array<Op, isa::kMemorySize> fast_ops_{};  ///< ops_ with the traps of the current pause
   /// Straight instructions (no change of flow, no trap) in fast_ops_ from each address on.
   std::array<std::uint8_t, isa::kMemorySize> straight_{};
+  std::array<void*, isa::kMemorySize> codes_{};  ///< where the fast loop's code of each is
+  bool codes_stale_ = true;
   std::unique_ptr<History> history_;
 };
 
