@@ -238,7 +238,9 @@ Machine::Machine(const Program& program, const Stimulus& stimulus, const Limits&
   }
   set_traps(Until{});
   stack_limit_ = std::clamp(limits.stack_depth, 0, static_cast<int>(state_.stack.size()));
-  limit_start_ = limits.max_cycles >= 1 ? limits.max_cycles - 1 : 0;
+  // Past half the counter's range (more than rovan-sim takes) the loop's sums could overflow.
+  const std::uint64_t max_cycles = std::min(limits.max_cycles, kNever / 2);
+  limit_start_ = max_cycles >= 1 ? max_cycles - 1 : 0;
 
   port_index_.fill(-1);
   for (const auto& [port, values] : stimulus.inputs) {
@@ -548,8 +550,16 @@ static_assert(!z_of(flags_of(false, true)) && c_of(flags_of(false, true)) == 1);
 static_assert(z_of(flags_of(true, false)) && c_of(flags_of(true, false)) == 0);
 static_assert(!z_of(flags_of(false, false)) && c_of(flags_of(false, false)) == 0);
 
+/// 2 × Z + C of each value the flags can hold, the bit of a condition's mask.
+constexpr auto kFlagBit = [] {
+  std::array<std::uint8_t, 512> bits{};
+  for (unsigned flags = 0; flags < bits.size(); ++flags)
+    bits[flags] = static_cast<std::uint8_t>(unsigned{z_of(flags)} * 2 + c_of(flags));
+  return bits;
+}();
+
 bool happens_lazy(std::uint8_t when, unsigned flags) {
-  return (when >> (unsigned{z_of(flags)} * 2 + c_of(flags))) & 1;
+  return (when >> kFlagBit[flags]) & 1;
 }
 
 }  // namespace
@@ -602,13 +612,13 @@ void Machine::run_fast(std::uint64_t target, bool watch_entry) {
 
   // A block: the straight instructions from here and the change of flow that ends them run
   // without a look at the cycle when the last of them starts before the horizon. Nearer to it,
-  // or in a program with no change of flow to end a block, one instruction at a time, through
+  // one instruction at a time, through
   // the code that `step` runs. Each change of flow starts the next block itself, so that its
   // jump too is predicted on its own.
-#define ROVAN_BLOCK()                                                              \
-  start = pc;                                                                      \
-  if (straight_[pc] == 255 || cycle + 2 * std::uint64_t{straight_[pc]} >= horizon) \
-    goto one_at_a_time;                                                            \
+#define ROVAN_BLOCK()                                      \
+  start = pc;                                              \
+  if (cycle + 2 * std::uint64_t{straight_[pc]} >= horizon) \
+    goto one_at_a_time;                                    \
   ROVAN_NEXT()
 
   ROVAN_BLOCK();
@@ -1014,8 +1024,8 @@ void Machine::set_traps(const Until& until) {
       fast_ops_[address].kind = Kind::trap;
   }
   // How many straight instructions (no change of flow, no trap) run from each address on,
-  // counted back from the end of each run of them. A program of nothing else has no block end:
-  // 255 tells the loop so.
+  // counted back from the end of each run of them. A program of nothing else gets a trap at 00,
+  // so that every block ends within 256 instructions: `step` runs that one.
   const auto is_straight = [&](std::size_t address) {
     return fast_ops_[address].kind <= Kind::output_r ||
            fast_ops_[address].kind == Kind::disable_interrupt;
@@ -1024,8 +1034,8 @@ void Machine::set_traps(const Until& until) {
   while (start < fast_ops_.size() && is_straight(start))
     ++start;
   if (start == fast_ops_.size()) {
-    straight_.fill(255);
-    return;
+    fast_ops_[0].kind = Kind::trap;
+    start = 0;
   }
   unsigned count = 0;
   for (std::size_t step = 0; step < fast_ops_.size(); ++step) {
