@@ -626,8 +626,9 @@ one_at_a_time:
   if (cycle >= horizon) {
     // Where only a request's raise ends the run here, the request is taken in, and an entry
     // that `step` would make without a fault is made here; anything else is the slow path's.
+    // (A trap at PC too: the caller looks at this boundary before the entry.)
     if (cycle >= target || cycle >= limit_start_ || (history_ && cycle >= history_->next_cycle) ||
-        watch_entry)
+        watch_entry || fast_ops_[pc].kind == Kind::trap)
       goto leave;
     cycle_ = cycle;
     absorb();
