@@ -140,14 +140,17 @@ class Machine {
   /// or none, and the stop, when the machine stops here. A stopped machine stays where it is.
   Step step();
   /// Steps until the first boundary after this one at which the machine stops or `until` holds;
-  /// a self-jump waiting for an interrupt is jumped over (Limits::fast_forward).
+  /// a self-jump waiting for an interrupt is jumped over (Limits::fast_forward). Where several
+  /// hold at one boundary, the first of: the stop, the entry, the port, the register, the cycle,
+  /// the address.
   Paused run_until(const Until& until = {});
 
   Snapshot snapshot() const;
   void restore(const Snapshot& snapshot);
   /// Goes back (or forward) to the boundary at or before `cycle` of this run, found by restoring
-  /// the history's nearest snapshot and running on: needs Limits::history_interval. Gives the cycle
-  /// reached, which is `cycle`'s boundary unless the run stops earlier.
+  /// the history's nearest snapshot and running on, the outputs on the way not reported again.
+  /// Gives the cycle reached, which is `cycle`'s boundary unless the run stops earlier. Without
+  /// a history (Limits::history_interval 0) the machine stays where it is.
   std::uint64_t back_to(std::uint64_t cycle);
 
   const State& state() const { return state_; }
