@@ -216,10 +216,11 @@ class Machine {
 
   std::array<isa::Instruction, isa::kMemorySize> decoded_{};
   std::array<Op, isa::kMemorySize> ops_{};
-  std::array<Op, isa::kMemorySize> fast_ops_{};  ///< ops_ with the traps of the current pause
+  /// ops_ with the traps of the current pause, twice over: a block may run on past FF.
+  std::array<Op, 2 * isa::kMemorySize> fast_ops_{};
   /// Straight instructions (no change of flow, no trap) in fast_ops_ from each address on.
   std::array<std::uint8_t, isa::kMemorySize> straight_{};
-  std::array<void*, isa::kMemorySize> codes_{};  ///< where the fast loop's code of each is
+  std::array<void*, 2 * isa::kMemorySize> codes_{};  ///< where the fast loop's code of each is
   bool codes_stale_ = true;
   std::unique_ptr<History> history_;
 };
