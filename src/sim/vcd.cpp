@@ -12,7 +12,7 @@ struct Signal {
 };
 
 // The order of the signals fixes their short identifiers, '!' onwards.
-constexpr std::array<Signal, 25> kSignalList{{
+constexpr std::array<Signal, 26> kSignalList{{
     {"pc", 8},
     {"z", 1},
     {"c", 1},
@@ -38,6 +38,7 @@ constexpr std::array<Signal, 25> kSignalList{{
     {"output_value", 8},
     {"output_strobe", 1},
     {"irq_pending", 1},
+    {"instruction", 16},
 }};
 
 enum SignalIndex : std::size_t {
@@ -51,6 +52,7 @@ enum SignalIndex : std::size_t {
   kOutputValue = 22,
   kOutputStrobe = 23,
   kIrqPending = 24,
+  kInstruction = 25,
 };
 
 char identifier(std::size_t signal) {
@@ -103,8 +105,10 @@ void VcdWriter::output(std::uint64_t cycle, std::uint8_t port, std::uint8_t valu
   now_[kOutputStrobe] = 1;
 }
 
-void VcdWriter::boundary(std::uint64_t cycle, const State& state, bool irq_pending) {
+void VcdWriter::boundary(std::uint64_t cycle, const State& state, bool irq_pending,
+                         std::uint16_t instruction) {
   at(cycle);
+  now_[kInstruction] = instruction;
   now_[kIrqPending] = irq_pending;
   now_[kPc] = state.pc;
   now_[kZ] = state.z;
