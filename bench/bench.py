@@ -282,6 +282,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--keep", action="store_true", help="keep the generated folders")
     parser.add_argument("--sim", help="rovan-sim, for the simulator row")
+    parser.add_argument("--sim-loops", help="bench/sim_loops.cpp built, for the loop rows")
     parser.add_argument("--firmware", help="run-firmware, for the HDL rows")
     parser.add_argument("--root", help="the source tree, for the synthesis rows")
     parser.add_argument("--examples", required=True, help="folder of demo.rvn and its templates")
@@ -302,7 +303,7 @@ def main():
     met = check_targets(rows) and typical_met
     if args.sim:
         met = bench_sim(args.sim, args.rovan, args.measure, args.templates, args.work,
-                        args.repeat) and met
+                        args.repeat, args.sim_loops) and met
     if args.root:
         met = bench_synthesis(args.root) and met
     if args.firmware:

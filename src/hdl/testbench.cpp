@@ -209,8 +209,9 @@ Record read_record(const std::filesystem::path& file, const sim::Program& progra
   return record;
 }
 
-void write_waves(const std::filesystem::path& waves, const Record& record, std::ostream& out,
-                 std::string_view version, std::uint64_t period, std::string_view unit) {
+void write_waves(const std::filesystem::path& waves, const sim::Program& program,
+                 const Record& record, std::ostream& out, std::string_view version,
+                 std::uint64_t period, std::string_view unit) {
   std::ifstream in(waves, std::ios::binary);
   if (!in)
     throw std::runtime_error(waves.string() + ": the testbench wrote no waves");
@@ -233,7 +234,7 @@ void write_waves(const std::filesystem::path& waves, const Record& record, std::
       state.ie = now.field[kIe] != 0;
       state.stack_depth = static_cast<int>(now.field[kDepth]);
       state.registers = now.registers;
-      vcd.boundary(cycle, state, now.field[kPending] != 0);
+      vcd.boundary(cycle, state, now.field[kPending] != 0, program[state.pc]);
       // An OUTPUT shows its port and value in its second cycle; the dump has them from its
       // first, as rovan-sim's.
       if (more && next.cycle == cycle + 1 && next.field[kIoWrite] != 0)

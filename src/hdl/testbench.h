@@ -41,9 +41,11 @@ Record read_record(const std::filesystem::path& file, const sim::Program& progra
 /// dump of the core's run up to the record's stop: the signals, scope and timescale of
 /// rovan-sim's dump, taken from the dbg_ ports at every instruction boundary, and the core's
 /// other ports and `clk` in the scope `core` inside it, cycle by cycle (`clk` high in the first
-/// half of each cycle). Reads a line at a time. Throws std::runtime_error on a line the
+/// half of each cycle); `instruction` is the program's word at the boundary's PC, as
+/// rovan-sim shows it. Reads a line at a time. Throws std::runtime_error on a line the
 /// testbenches do not write.
-void write_waves(const std::filesystem::path& waves, const Record& record, std::ostream& out,
-                 std::string_view version, std::uint64_t period, std::string_view unit);
+void write_waves(const std::filesystem::path& waves, const sim::Program& program,
+                 const Record& record, std::ostream& out, std::string_view version,
+                 std::uint64_t period, std::string_view unit);
 
 }  // namespace rovan::hdl

@@ -14,8 +14,8 @@ struct Signal {
 };
 
 // The order of the signals fixes their short identifiers, '!' onwards.
-constexpr std::array<Signal, 25> kSignalList = [] {
-  std::array<Signal, 25> list{{
+constexpr std::array<Signal, 26> kSignalList = [] {
+  std::array<Signal, 26> list{{
       {"pc", 8},
       {"z", 1},
       {"c", 1},
@@ -28,6 +28,7 @@ constexpr std::array<Signal, 25> kSignalList = [] {
   list[22] = {"output_value", 8};
   list[23] = {"output_strobe", 1};
   list[24] = {"irq_pending", 1};
+  list[25] = {"instruction", 16};
   return list;
 }();
 
@@ -42,6 +43,7 @@ enum SignalIndex : std::size_t {
   kOutputValue = 22,
   kOutputStrobe = 23,
   kIrqPending = 24,
+  kInstruction = 25,
 };
 
 char identifier(std::size_t signal) {
@@ -94,8 +96,10 @@ void VcdWriter::output(std::uint64_t cycle, std::uint8_t port, std::uint8_t valu
   now_[kOutputStrobe] = 1;
 }
 
-void VcdWriter::boundary(std::uint64_t cycle, const State& state, bool irq_pending) {
+void VcdWriter::boundary(std::uint64_t cycle, const State& state, bool irq_pending,
+                         std::uint16_t instruction) {
   at(cycle);
+  now_[kInstruction] = instruction;
   now_[kIrqPending] = irq_pending;
   now_[kPc] = state.pc;
   now_[kZ] = state.z;

@@ -30,8 +30,10 @@ class VcdWriter {
 
   /// An OUTPUT that starts at `cycle`: port, value and a strobe for its two cycles.
   void output(std::uint64_t cycle, std::uint8_t port, std::uint8_t value);
-  /// The machine as it stands at the boundary `cycle`.
-  void boundary(std::uint64_t cycle, const State& state, bool irq_pending = false);
+  /// The machine as it stands at the boundary `cycle`, and the word at its PC, which the next
+  /// instruction executes.
+  void boundary(std::uint64_t cycle, const State& state, bool irq_pending,
+                std::uint16_t instruction);
   /// Extra signal `index` takes `value` at the start of `cycle`, or halfway through it (the
   /// period's whole units before its half). Calls come in the order of their times.
   void extra(std::uint64_t cycle, std::size_t index, std::uint64_t value, bool halfway = false);
@@ -39,7 +41,7 @@ class VcdWriter {
   void finish(std::uint64_t cycle);
 
  private:
-  static constexpr std::size_t kSignals = 25;
+  static constexpr std::size_t kSignals = 26;
 
   void at(std::uint64_t cycle);
   void at_time(std::uint64_t time);

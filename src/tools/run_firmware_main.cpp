@@ -131,7 +131,7 @@ int run_firmware(const tools::CommandLine& line) {
     hdl::run_testbench(*simulator, hdl::find_places(), settings, folder.path());
     record = hdl::read_record(std::filesystem::path(folder.path()) / "record.txt", program);
     if (vcd_file && record.stopped) {
-      hdl::write_waves(std::filesystem::path(folder.path()) / "waves.txt", record,
+      hdl::write_waves(std::filesystem::path(folder.path()) / "waves.txt", program, record,
                        vcd_file->stream(), std::string(kName) + " " + std::string(kVersion),
                        period.count, period.unit);
       vcd_file->check();

@@ -67,13 +67,14 @@ constexpr tools::Tool kTool = {
 };
 
 /// Prints what the run does, as it does it.
-class Console : public sim::Observer {
+class Console : public sim::OutputSink {
  public:
   Console(bool trace, std::map<std::uint8_t, std::string> labels, tools::OutputFile* vcd_file,
           sim::VcdWriter* vcd)
-      : trace_(trace), labels_(std::move(labels)), vcd_file_(vcd_file), vcd_(vcd) {
-    wants_steps = trace || vcd != nullptr;
-  }
+      : trace_(trace), labels_(std::move(labels)), vcd_file_(vcd_file), vcd_(vcd) {}
+
+  /// Whether the run is to be looked at instruction by instruction.
+  bool wants_steps() const { return trace_ || vcd_ != nullptr; }
 
   void output(std::uint64_t cycle, std::uint8_t port, std::uint8_t value) override {
     tools::standard_output().line(std::to_string(cycle) + " " + isa::hex_byte(port) + " " +
@@ -85,7 +86,7 @@ class Console : public sim::Observer {
   }
 
   void instruction(std::uint64_t cycle, std::uint8_t address, std::uint16_t word,
-                   const isa::Instruction& decoded) override {
+                   const isa::Instruction& decoded) {
     if (!trace_)
       return;
     std::string target;
@@ -97,14 +98,15 @@ class Console : public sim::Observer {
     tools::standard_error().line(sim::trace_line(cycle, address, word, decoded, target));
   }
 
-  void interrupt(std::uint64_t cycle, std::uint8_t pushed) override {
+  void interrupt(std::uint64_t cycle, std::uint8_t pushed) {
     if (trace_)
       tools::standard_error().line(sim::interrupt_line(cycle, pushed));
   }
 
-  void boundary(std::uint64_t cycle, const sim::State& state, bool irq_pending) override {
+  void boundary(const sim::Machine& machine) {
     if (vcd_ != nullptr) {
-      vcd_->boundary(cycle, state, irq_pending);
+      vcd_->boundary(machine.cycle(), machine.state(), machine.irq_pending(),
+                     machine.program()[machine.state().pc]);
       vcd_file_->check();
     }
   }
@@ -115,6 +117,36 @@ class Console : public sim::Observer {
   tools::OutputFile* vcd_file_;
   sim::VcdWriter* vcd_;
 };
+
+/// Runs the machine to its stop, telling the console each instruction and boundary when it
+/// wants them. A trace shows every pass of a waiting self-jump; a dump alone is taken over the
+/// wait to the boundary where it ends.
+sim::Stop run(sim::Machine& machine, Console& console, bool trace) {
+  machine.set_output_sink(&console);
+  if (!console.wants_steps())
+    return machine.run_until().stop;
+  for (;;) {
+    const sim::Step step = machine.step();
+    switch (step.kind) {
+      case sim::Step::Kind::stopped:
+        return step.stop;
+      case sim::Step::Kind::interrupt:
+        console.interrupt(step.cycle, step.address);
+        break;
+      case sim::Step::Kind::instruction:
+        console.instruction(step.cycle, step.address, step.word,
+                            machine.instruction_at(step.address));
+        break;
+    }
+    console.boundary(machine);
+    if (!trace && machine.wait_end() > machine.cycle()) {
+      sim::Until until;
+      until.cycle = machine.wait_end();
+      machine.run_until(until);
+      console.boundary(machine);
+    }
+  }
+}
 
 int simulate(const tools::CommandLine& line) {
   const std::string& image_name = tools::only_image(line);
@@ -155,12 +187,12 @@ int simulate(const tools::CommandLine& line) {
     vcd.emplace(vcd_file->stream(), "rovan-sim " + std::string(kVersion), vcd_period, period.unit);
   }
 
-  sim::State state;
-  limits.fast_forward = !trace;  // a trace shows every iteration of a waiting loop
+  sim::Machine machine(program, stimulus, limits);
   Console console(trace, std::move(labels), vcd_file ? &*vcd_file : nullptr, vcd ? &*vcd : nullptr);
   if (vcd)
-    vcd->boundary(0, state);
-  const sim::Stop stop = sim::run(program, stimulus, limits, console, state);
+    vcd->boundary(0, machine.state(), false, program[0]);
+  const sim::Stop stop = run(machine, console, trace);
+  const sim::State& state = machine.state();
 
   tools::standard_output().flush();
   if (vcd)

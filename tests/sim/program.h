@@ -90,8 +90,8 @@ inline Program program_of(
   return program;
 }
 
-/// Records what a run reports.
-class Recorder : public Observer {
+/// Records the outputs of a run.
+class Recorder : public OutputSink {
  public:
   void output(std::uint64_t cycle, std::uint8_t port, std::uint8_t value) override {
     outputs.emplace_back(cycle, port, value);
@@ -105,11 +105,25 @@ struct Outcome {
   std::vector<std::tuple<std::uint64_t, unsigned, unsigned>> outputs;
 };
 
+/// A run from `state` at cycle 0 (a default State is the reset) to its stop; stepped one
+/// instruction at a time without fast_forward.
 inline Outcome run_program(const Program& program, const Stimulus& stimulus = {},
-                           Limits limits = {}, State state = {}) {
+                           Limits limits = {}, const State& state = {}) {
   Recorder recorder;
-  const Stop stop = run(program, stimulus, limits, recorder, state);
-  return {stop, state, recorder.outputs};
+  Machine machine(program, stimulus, limits);
+  Snapshot start = machine.snapshot();
+  start.state = state;
+  machine.restore(start);
+  machine.set_output_sink(&recorder);
+  Stop stop;
+  if (limits.fast_forward) {
+    stop = machine.run_until().stop;
+  } else {
+    for (Step step = machine.step(); step.kind != Step::Kind::stopped; step = machine.step()) {
+    }
+    stop = machine.step().stop;
+  }
+  return {stop, machine.state(), recorder.outputs};
 }
 
 }  // namespace rovan::sim::testing

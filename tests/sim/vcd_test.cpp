@@ -81,24 +81,48 @@ class Dump {
   std::vector<std::uint64_t> times_;
 };
 
-class Recording : public Observer {
+class Recording : public OutputSink {
  public:
-  explicit Recording(VcdWriter& vcd) : vcd_(vcd) { wants_steps = true; }
+  explicit Recording(VcdWriter& vcd) : vcd_(vcd) {}
   void output(std::uint64_t cycle, std::uint8_t port, std::uint8_t value) override {
     vcd_.output(cycle, port, value);
-  }
-  void boundary(std::uint64_t cycle, const State& state, bool irq_pending) override {
-    vcd_.boundary(cycle, state, irq_pending);
   }
 
  private:
   VcdWriter& vcd_;
 };
 
+/// A run dumped as rovan-sim dumps it without a trace: every boundary, a wait jumped over to the
+/// boundary where it ends.
+Stop dump_run(const Program& program, const Stimulus& stimulus, VcdWriter& vcd) {
+  Machine machine(program, stimulus, Limits{});
+  Recording recording(vcd);
+  machine.set_output_sink(&recording);
+  const auto boundary = [&] {
+    vcd.boundary(machine.cycle(), machine.state(), machine.irq_pending(),
+                 program[machine.state().pc]);
+  };
+  boundary();
+  for (;;) {
+    const Step step = machine.step();
+    if (step.kind == Step::Kind::stopped) {
+      vcd.finish(step.stop.cycle);
+      return step.stop;
+    }
+    boundary();
+    if (machine.wait_end() > machine.cycle()) {
+      Until until;
+      until.cycle = machine.wait_end();
+      machine.run_until(until);
+      boundary();
+    }
+  }
+}
+
 TEST(Vcd, HeaderDeclaresEverySignal) {
   std::ostringstream out;
   VcdWriter vcd(out, "rovan-sim 1.10");
-  vcd.boundary(0, State{});
+  vcd.boundary(0, State{}, false, 0x8000);
   vcd.finish(0);
   const Dump dump(out.str());
   EXPECT_EQ("1 ns", dump.timescale);
@@ -111,19 +135,21 @@ TEST(Vcd, HeaderDeclaresEverySignal) {
                                          {"output_port", 8},
                                          {"output_value", 8},
                                          {"output_strobe", 1},
-                                         {"irq_pending", 1}};
+                                         {"irq_pending", 1},
+                                         {"instruction", 16}};
   for (const char* r : {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "sA", "sB",
                         "sC", "sD", "sE", "sF"})
     expected[r] = 8;
   EXPECT_EQ(expected, dump.widths);
   for (const auto& [name, width] : expected)
-    EXPECT_EQ(0, dump.at(name, 0)) << name;
+    EXPECT_EQ(name == "instruction" ? 0x8000 : 0, dump.at(name, 0)) << name;
 }
 
 TEST(Vcd, ValuesFollowTheRun) {
   using namespace word;
   // LOAD s0, 48 @0 / OUTPUT s0, 02 @2 / ADD s0, B8 @4 (00, Z, C) / ENABLE @6 / JUMP 04 @8 waits,
-  // fast-forwarded, for the request at 11, taken at 12; RETURNI DISABLE at FF @14; halt at 16.
+  // jumped over, for the request at 11, seen at 12 and taken there; RETURNI DISABLE at FF @14;
+  // halt at 16. `instruction` is the word at the PC, the one that runs next.
   const Program program =
       program_of({{0x00, {load(0, 0x48), output(0, 0x02), add(0, 0xB8), kEnable, jump(0x04)}},
                   {0xFF, {kReturniDisable}}});
@@ -131,11 +157,7 @@ TEST(Vcd, ValuesFollowTheRun) {
   stimulus.interrupts = {11};
   std::ostringstream out;
   VcdWriter vcd(out, "rovan-sim 1.10");
-  Recording recording(vcd);
-  State state;
-  vcd.boundary(0, state);
-  const Stop stop = run(program, stimulus, Limits{}, recording, state);
-  vcd.finish(stop.cycle);
+  const Stop stop = dump_run(program, stimulus, vcd);
   ASSERT_EQ(StopReason::halted, stop.reason);
   ASSERT_EQ(16u, stop.cycle);
 
@@ -175,6 +197,14 @@ TEST(Vcd, ValuesFollowTheRun) {
       {"output_port", 2, 0x02},
       {"output_value", 2, 0x48},
       {"s1", 16, 0x00},
+      {"irq_pending", 11, 0},
+      {"irq_pending", 12, 1},
+      {"irq_pending", 14, 0},
+      {"instruction", 0, program[0x00]},
+      {"instruction", 2, program[0x01]},
+      {"instruction", 8, program[0x04]},
+      {"instruction", 14, program[0xFF]},
+      {"instruction", 16, program[0x04]},
   };
   for (const Expect& e : expects)
     EXPECT_EQ(e.value, dump.at(e.signal, e.time)) << e.signal << " at " << e.time;
@@ -191,11 +221,7 @@ TEST(Vcd, PendingRequestAndPeriod) {
   stimulus.interrupts = {1};
   std::ostringstream out;
   VcdWriter vcd(out, "v", 10, "ns");
-  Recording recording(vcd);
-  State state;
-  vcd.boundary(0, state);
-  const Stop stop = run(program, stimulus, Limits{}, recording, state);
-  vcd.finish(stop.cycle);
+  const Stop stop = dump_run(program, stimulus, vcd);
   ASSERT_EQ(10u, stop.cycle);
   const Dump dump(out.str());
   EXPECT_EQ("1 ns", dump.timescale);
@@ -214,11 +240,7 @@ TEST(Vcd, BackToBackOutputsKeepTheStrobeHigh) {
       program_of({{0x00, {load(1, 0x11), output(1, 0x01), output(1, 0x02), jump(0x03)}}});
   std::ostringstream out;
   VcdWriter vcd(out, "v");
-  Recording recording(vcd);
-  State state;
-  vcd.boundary(0, state);
-  const Stop stop = run(program, {}, Limits{}, recording, state);
-  vcd.finish(stop.cycle);
+  dump_run(program, {}, vcd);
   const Dump dump(out.str());
   EXPECT_EQ(1, dump.at("output_strobe", 2));
   EXPECT_EQ(1, dump.at("output_port", 3));
