@@ -4,6 +4,8 @@
 #include <bit>
 #include <limits>
 
+#include "isa/machine.h"
+
 namespace rovan::sim {
 
 namespace {
@@ -13,6 +15,8 @@ using isa::Instruction;
 using isa::Operation;
 
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+/// The cycles of every instruction and of an interrupt entry.
+constexpr std::uint64_t kCycles = isa::kCyclesPerInstruction;
 
 /// The first boundary at or after `cycle`, counted from the boundary `from`.
 std::uint64_t boundary_at_or_after(std::uint64_t from, std::uint64_t cycle) {
@@ -607,7 +611,7 @@ void Machine::run_fast(std::uint64_t target, bool watch_entry) {
   unsigned pc = s.pc;
   unsigned start = pc;  // where the block being run began: its cycles are counted at its end
   const Op* op = nullptr;
-  const auto ran = [&] { return 2 * std::uint64_t{pc - start}; };
+  const auto ran = [&] { return kCycles * std::uint64_t{pc - start}; };
 #define ROVAN_NEXT()   \
   op = &fast_ops_[pc]; \
   goto* codes_[pc]
@@ -617,10 +621,10 @@ void Machine::run_fast(std::uint64_t target, bool watch_entry) {
   // one instruction at a time, through
   // the code that `step` runs. Each change of flow starts the next block itself, so that its
   // jump too is predicted on its own.
-#define ROVAN_BLOCK()                                      \
-  start = pc;                                              \
-  if (cycle + 2 * std::uint64_t{straight_[pc]} >= horizon) \
-    goto one_at_a_time;                                    \
+#define ROVAN_BLOCK()                                            \
+  start = pc;                                                    \
+  if (cycle + kCycles * std::uint64_t{straight_[pc]} >= horizon) \
+    goto one_at_a_time;                                          \
   ROVAN_NEXT()
 
   ROVAN_BLOCK();
@@ -642,8 +646,8 @@ one_at_a_time:
       s.saved_c = c_of(flags) != 0;
       s.ie = false;
       pending_ = false;
-      pc = 0xFF;
-      cycle += 2;
+      pc = isa::kInterruptVector;
+      cycle += kCycles;
     }
     horizon = this->horizon(target);
     ROVAN_BLOCK();
@@ -656,7 +660,7 @@ one_at_a_time:
     if (!execute_plain(fast_ops_[pc], s, cycle, next))
       goto leave;
     pc = next;
-    cycle += 2;
+    cycle += kCycles;
     flags = flags_of(s.z, s.c);
   }
   ROVAN_BLOCK();
@@ -877,36 +881,36 @@ do_disable_interrupt : {
   ROVAN_NEXT();
 }
 do_jump:
-  cycle += ran() + 2;
+  cycle += ran() + kCycles;
   pc = happens_lazy(op->when, flags) ? op->value : static_cast<std::uint8_t>(pc + 1);
   ROVAN_BLOCK();
 do_call:
   if (!happens_lazy(op->when, flags)) {
-    cycle += ran() + 2;
+    cycle += ran() + kCycles;
     pc = (pc + 1) & 0xFF;
     ROVAN_BLOCK();
   }
   if (s.stack_depth >= stack_limit_)
     goto do_leave;
-  cycle += ran() + 2;
+  cycle += ran() + kCycles;
   s.stack[static_cast<std::size_t>(s.stack_depth++)] = static_cast<std::uint8_t>(pc + 1);
   pc = op->value;
   ROVAN_BLOCK();
 do_return_:
   if (!happens_lazy(op->when, flags)) {
-    cycle += ran() + 2;
+    cycle += ran() + kCycles;
     pc = (pc + 1) & 0xFF;
     ROVAN_BLOCK();
   }
   if (s.stack_depth == 0)
     goto do_leave;
-  cycle += ran() + 2;
+  cycle += ran() + kCycles;
   pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
   ROVAN_BLOCK();
 do_returni:
   if (s.stack_depth == 0)
     goto do_leave;
-  cycle += ran() + 2;
+  cycle += ran() + kCycles;
   pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
   flags = flags_of(s.saved_z, s.saved_c);
   s.ie = op->kind == Kind::returni_enable;
@@ -915,7 +919,7 @@ do_returni:
     goto leave;
   ROVAN_BLOCK();
 do_enable_interrupt:
-  cycle += ran() + 2;
+  cycle += ran() + kCycles;
   pc = (pc + 1) & 0xFF;
   s.ie = true;
   if (pending_)
@@ -961,8 +965,8 @@ Step Machine::step() {
     s.saved_c = s.c;
     s.ie = false;
     pending_ = false;
-    s.pc = 0xFF;
-    cycle_ += 2;
+    s.pc = isa::kInterruptVector;
+    cycle_ += kCycles;
     return step;
   }
   const Op op = ops_[s.pc];
@@ -1004,7 +1008,7 @@ Step Machine::step() {
     }
   }
   s.pc = next;
-  cycle_ += 2;
+  cycle_ += kCycles;
   return step;
 }
 

@@ -8,13 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "image/image.h"
 #include "isa/instruction.h"
 #include "isa/limits.h"
 
 namespace rovan::sim {
 
-/// Program memory as the machine sees it: word i at address i.
-using Program = std::array<std::uint16_t, isa::kMemorySize>;
+/// Program memory: the image's words, word i at address i.
+using Program = image::Words;
 
 /// What the outside world does to the processor during a run.
 struct Stimulus {
