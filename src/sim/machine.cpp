@@ -217,7 +217,7 @@ class Machine::History {
     const std::uint64_t newest = count_ - 1;
     std::erase_if(kept_, [&](const Entry& e) {
       const std::uint64_t age = newest - e.number;
-      const int level = std::bit_width(1 + age / kPerLevel) - 1;
+      const int level = static_cast<int>(std::bit_width(1 + age / kPerLevel)) - 1;
       return (e.number & ((std::uint64_t{1} << level) - 1)) != 0;
     });
   }
@@ -411,7 +411,7 @@ inline bool Machine::execute_plain(const Op& op, State& s, std::uint64_t cycle,
   };
   const auto shift_left = [&](unsigned bottom) {
     s.c = (x & 0x80) != 0;
-    x = static_cast<std::uint8_t>((x << 1) | bottom);
+    x = static_cast<std::uint8_t>((static_cast<unsigned>(x) << 1) | bottom);
     s.z = x == 0;
   };
 
@@ -477,7 +477,7 @@ inline bool Machine::execute_plain(const Op& op, State& s, std::uint64_t cycle,
       shift_right(s.c ? 0x80 : 0);
       return true;
     case Kind::rr:
-      shift_right((x & 1) << 7);
+      shift_right((x & 1U) << 7);
       return true;
     case Kind::sl0:
       shift_left(0);
@@ -807,7 +807,7 @@ do_sra : {
 }
 do_rr : {
   std::uint8_t& x = r[op->x];
-  flags = (unsigned{x} & 1) << 8 | x >> 1 | (x & 1) << 7;
+  flags = (unsigned{x} & 1) << 8 | x >> 1 | (x & 1U) << 7;
   x = static_cast<std::uint8_t>(flags);
   ++pc;
   ROVAN_NEXT();
