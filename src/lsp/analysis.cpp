@@ -24,7 +24,7 @@ bool is_blank(char c) {
 
 /// Finds each field pass 1 cut in the line it cut it from: every field is a trimmed piece of
 /// the line, in the order label, instruction, first and second operand.
-std::array<Span, 4> field_spans(std::string_view line, const Record& record) {
+std::array<Span, 4> field_spans(std::string_view line, const StatementFields& record) {
   std::array<Span, 4> spans{};
   const std::string_view work = line.substr(0, line.find(';'));
   std::size_t cursor = 0;
@@ -111,7 +111,7 @@ class SymbolBuilder {
   void build(const Run& run) {
     auto& statements = analysis_.statements;
     for (std::size_t i = 0; i < statements.size(); ++i) {
-      const Record& r = statements[i].record;
+      const StatementFields& r = statements[i].record;
       if (!r.label.empty() && labels_.count(r.label) == 0)
         labels_[r.label] = define(SymbolKind::label, r.label,
                                   find_label(run.labels, r.label, run.labels.entries.size()), i,
@@ -174,7 +174,7 @@ class SymbolBuilder {
 
   void read_statement(std::size_t i) {
     const Statement& s = analysis_.statements[i];
-    const Record& r = s.record;
+    const StatementFields& r = s.record;
     if (!r.label.empty())
       occur(i, Field::label, labels_.at(r.label),
             analysis_.symbols[labels_.at(r.label)].statement == i);
@@ -197,7 +197,7 @@ class SymbolBuilder {
 
   /// The operands of an instruction, by the form its row in the instruction set gives.
   void read_operands(std::size_t i, isa::Form form) {
-    const Record& r = analysis_.statements[i].record;
+    const StatementFields& r = analysis_.statements[i].record;
     switch (form) {
       case isa::Form::target: {
         const bool conditional = !r.operand2.empty();
@@ -266,17 +266,18 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
   // statements and little more.
   if (files.find(pass_file_name(PassFile::pass1)) != nullptr) {
     InputFile split(pass_file_name(PassFile::pass1), files);
+    Record record;
     for (std::size_t i = 0; i < lines.count() && !split.at_end(); ++i) {
       std::string_view line = lines.line(i);
       const std::size_t stop = line.find(kEndOfFileByte);
       line = line.substr(0, stop);
       if (!line.empty()) {
+        read_record(split, PassFile::pass1, record);
         Statement statement;
         statement.line = i;
-        read_record(split, PassFile::pass1, statement.record);
+        statement.record = {std::move(record.label), std::move(record.instruction),
+                            std::move(record.operand1), std::move(record.operand2)};
         statement.spans = field_spans(line, statement.record);
-        // Never asked for, and often the longest field.
-        std::string().swap(statement.record.comment);
         analysis->statements.push_back(std::move(statement));
       }
       if (stop != std::string_view::npos)
