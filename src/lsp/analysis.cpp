@@ -267,6 +267,9 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
   if (files.find(pass_file_name(PassFile::pass1)) != nullptr) {
     InputFile split(pass_file_name(PassFile::pass1), files);
     Record record;
+    // At most one statement a line: grown by doubling, the vector would briefly need half as
+    // much again as it ends with.
+    analysis->statements.reserve(lines.count());
     for (std::size_t i = 0; i < lines.count() && !split.at_end(); ++i) {
       std::string_view line = lines.line(i);
       const std::size_t stop = line.find(kEndOfFileByte);
