@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/record.h"
+#include "model/tables.h"
 
 namespace rovan::lsp {
 
@@ -32,11 +33,20 @@ struct Report {
   std::string text;
 };
 
+/// The fields of a statement that pass 1 cut and the answers read: a large text holds one for
+/// each of its lines, so the rest of a pass file's record is not kept.
+struct StatementFields {
+  std::string label;
+  std::string instruction;
+  std::string operand1;
+  std::string operand2;
+};
+
 /// One statement: a source line with text, as pass 1 cut it.
 struct Statement {
   std::size_t line = 0;
   /// The fields pass 1 cut.
-  Record record;
+  StatementFields record;
   /// Where each field lies in the line (label, instruction, operand1, operand2).
   std::array<Span, 4> spans{};
   /// The operand values pass 4 found, when the run got that far.
@@ -82,6 +92,8 @@ struct Analysis {
   /// Filled when the run got past pass 4.
   std::vector<Symbol> symbols;
   std::vector<Occurrence> occurrences;
+  /// The memory image, when the run got through pass 6.
+  std::optional<MemoryImage> image;
   /// The .fmt file, when the whole text assembled.
   std::optional<std::string> formatted;
 };
