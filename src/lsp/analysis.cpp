@@ -7,6 +7,7 @@
 #include "app/diagnostics.h"
 #include "app/run_control.h"
 #include "isa/instruction.h"
+#include "isa/language.h"
 #include "lsp/text.h"
 #include "model/failure.h"
 #include "model/memory_files.h"
@@ -116,7 +117,8 @@ class SymbolBuilder {
         labels_[r.label] = define(SymbolKind::label, r.label,
                                   find_label(run.labels, r.label, run.labels.entries.size()), i,
                                   Field::label, false);
-      if (to_upper(r.instruction) == "CONSTANT" && constants_.count(r.operand1) == 0)
+      if (isa::directive_named(to_upper(r.instruction)) == isa::Directive::constant &&
+          constants_.count(r.operand1) == 0)
         constants_[r.operand1] =
             define(SymbolKind::constant, r.operand1,
                    find_constant(run.constants, r.operand1, run.constants.entries.size()), i,
@@ -179,10 +181,11 @@ class SymbolBuilder {
       occur(i, Field::label, labels_.at(r.label),
             analysis_.symbols[labels_.at(r.label)].statement == i);
     const std::string m = to_upper(r.instruction);
-    if (m == "CONSTANT") {
+    const std::optional<isa::Directive> directive = isa::directive_named(m);
+    if (directive == isa::Directive::constant) {
       if (auto found = constants_.find(r.operand1); found != constants_.end())
         occur(i, Field::operand1, found->second, analysis_.symbols[found->second].statement == i);
-    } else if (m == "NAMEREG") {
+    } else if (directive == isa::Directive::namereg) {
       register_operand(i, Field::operand1, r.operand1);
       // The register's old name no longer answers; the new one does from here on.
       std::erase_if(registers_, [&](const auto& entry) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "isa/machine.h"
 #include "isa/version.h"
 #include "lsp/effects.h"
 #include "model/text.h"
@@ -203,8 +204,7 @@ std::string renamed_text(const Analysis& run, std::size_t symbol, const std::str
 
 /// s0 to sF in either case, as the assembler reads a register.
 bool reads_as_register(std::string_view name) {
-  return name.size() == 2 && (name[0] == 's' || name[0] == 'S') &&
-         std::isxdigit(static_cast<unsigned char>(name[1]));
+  return isa::register_named_in_any_case(name).has_value();
 }
 
 /// A mnemonic, a directive, a keyword or a flag test, in any case.
@@ -805,7 +805,7 @@ Json Server::completion(const Json& params) {
   // The register names in force on the line: the defaults, as NAMEREG lines above renamed them.
   std::array<std::string, 16> registers;
   for (std::size_t i = 0; i < registers.size(); ++i)
-    registers[i] = std::string("s") + "0123456789ABCDEF"[i];
+    registers[i] = std::string(isa::register_name(static_cast<unsigned>(i)));
   const Analysis* resolved = run_reaching(doc.latest, doc.resolved, doc.logged, 4);
   if (resolved != nullptr) {
     const Lines now(doc.text);
@@ -822,7 +822,8 @@ Json Server::completion(const Json& params) {
     }
   }
   for (std::size_t i = 0; i < registers.size(); ++i)
-    add(registers[i], kCompletionVariable, std::string("register s") + "0123456789ABCDEF"[i]);
+    add(registers[i], kCompletionVariable,
+        "register " + std::string(isa::register_name(static_cast<unsigned>(i))));
   return items;
 }
 

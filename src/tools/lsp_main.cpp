@@ -37,14 +37,7 @@ constexpr auto kDebounce = std::chrono::milliseconds(150);
 
 /// Writes all bytes; false once the client no longer reads.
 bool write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const long long count =
-        platform::write_standard(platform::Standard::output, bytes.data(), bytes.size());
-    if (count < 0)
-      return false;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
+  return platform::write_all_standard(platform::Standard::output, bytes) == 0;
 }
 
 /// Standard input, handed over by a thread of its own. The server waits for input or for the next
@@ -142,16 +135,10 @@ int main(int raw_count, char** raw_values) {
     return 2;
   }
   if (option == "--help")
-    return std::fwrite(kUsage.data(), 1, kUsage.size(), stdout) == kUsage.size() &&
-                   std::fflush(stdout) == 0
-               ? 0
-               : 2;
+    return platform::write_all_standard(platform::Standard::output, kUsage) == 0 ? 0 : 2;
   if (option == "--version") {
     const std::string line = "rovan-lsp " + std::string(rovan::kVersion) + "\n";
-    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
-                   std::fflush(stdout) == 0
-               ? 0
-               : 2;
+    return platform::write_all_standard(platform::Standard::output, line) == 0 ? 0 : 2;
   }
   try {
     return serve();
