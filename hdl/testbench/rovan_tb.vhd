@@ -77,6 +77,19 @@ begin
     variable held_flags : std_logic_vector(2 downto 0);
     variable held_regs : std_logic_vector(127 downto 0);
 
+    -- A byte as an index, without numeric_std's checks for values the core never shows.
+    function index_of (v : std_logic_vector(7 downto 0)) return integer is
+      variable n : integer := 0;
+    begin
+      for b in 7 downto 0 loop
+        n := n * 2;
+        if v(b) = '1' then
+          n := n + 1;
+        end if;
+      end loop;
+      return n;
+    end function index_of;
+
     impure function read_number return number is
     begin
       readline(stimulus_file, l);
@@ -198,7 +211,7 @@ begin
       clk <= '1';
       wait for 0 ns;
       clk <= '0';
-      instruction <= memory(to_integer(unsigned(address)));
+      instruction <= memory(index_of(address));
     end loop;
     reset <= '0';
     loop
@@ -217,14 +230,17 @@ begin
 
       -- Its middle: what the core shows, the value an INPUT would read, and the boundary's checks.
       wait for 5 ns;
-      port_number := to_integer(unsigned(io_port));
-      if count(port_number) = 0 then
-        next_in := (others => '0');
-      else
-        next_in := std_logic_vector(to_unsigned(
-          character'pos(values(first(port_number) + next_value(port_number) + 1)), 8));
+      -- The core reads io_in only in the cycle that shows io_read.
+      if io_read = '1' or WAVES then
+        port_number := index_of(io_port);
+        if count(port_number) = 0 then
+          next_in := (others => '0');
+        else
+          next_in := std_logic_vector(to_unsigned(
+            character'pos(values(first(port_number) + next_value(port_number) + 1)), 8));
+        end if;
+        io_in <= next_in;
       end if;
-      io_in <= next_in;
       if WAVES then
         waiting := '0';
         if pending or irq_now = '1' then
@@ -276,7 +292,7 @@ begin
         end if;
         leap := false;
       else
-        pc := to_integer(unsigned(dbg_pc));
+        pc := index_of(dbg_pc);
         if dbg_ie = '1' and (pending or irq_now = '1') then
           if now >= limit_in then
             finish_with(1);
@@ -313,7 +329,7 @@ begin
       clk <= '1';
       wait for 0 ns;
       clk <= '0';
-      instruction <= memory(to_integer(unsigned(address)));
+      instruction <= memory(index_of(address));
       odd := not odd;
       now := now + 1;
       if now = STRETCH then
