@@ -77,7 +77,8 @@ def timed_run(firmware, simulator, cycles, work, environment):
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     stop_line = done.stderr.strip().splitlines()[-1] if done.stderr.strip() else ""
-    return cpu, done.returncode == 0 and stop_line.startswith(f"stop: cycle limit at cycle {cycles}:")
+    reached = done.returncode == 0 and stop_line.startswith(f"stop: cycle limit at cycle {cycles}:")
+    return cpu, reached
 
 
 def bench_speed(firmware, rovan, root, templates, work_root):
