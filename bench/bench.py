@@ -23,7 +23,7 @@ import shutil
 import subprocess
 import sys
 
-from hdl_bench import bench_synthesis, bench_verilator
+from hdl_bench import bench_speed, bench_synthesis
 from sim_bench import bench_sim
 
 INSTRUCTIONS = 256
@@ -388,7 +388,7 @@ def main():
     if args.root:
         met = bench_synthesis(args.root) and met
     if args.firmware:
-        met = bench_verilator(args.firmware, args.rovan, args.templates, args.work) and met
+        met = bench_speed(args.firmware, args.rovan, args.root, args.templates, args.work) and met
     if args.lsp_change:
         met = bench_lsp(args.lsp_change, args.work, args.repeat) and met
     if args.lsp:

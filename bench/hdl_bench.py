@@ -1,9 +1,14 @@
 """The HDL rows of bench/run: what synthesis makes of the core for an iCE40 HX8K (logic cells,
 RAM blocks and the maximum clock frequency nextpnr finds, from tools/hdl-synth; targets at most
-800 cells and at least 50 MHz), and the core's speed under Verilator: run-firmware runs the
-simulator row's loop-heavy program for 10^8 clock cycles, reported as clock cycles per second of
-processor time (user and system of the simulation), since on a shared machine the wall clock
-measures the neighbours too (target at least 10 million).
+800 cells and at least 50 MHz), and the core's speed in each simulator: run-firmware runs the
+simulator row's loop-heavy program, reported as clock cycles per second of processor time (user
+and system of the simulation), since on a shared machine the wall clock measures the neighbours
+too. Targets: GHDL 300 thousand, Icarus 500 thousand, Verilator 30 million.
+
+Beside today's testbenches (hdl/testbench) it times the reference testbenches in
+bench/hdl-reference, a copy of the testbenches as they were before they were made lean (commit
+89b8b2b), with the same core and the same run-firmware, in alternation with today's, so that a
+busy machine weighs on both alike; the best of the rounds is shown.
 """
 
 import os
@@ -15,8 +20,10 @@ import time
 
 from sim_bench import assemble_program
 
-CYCLES = 100_000_000
-TARGET_RATE = 10_000_000
+# Cycles of a timed run, and the target in clock cycles per second, for each simulator.
+SPEED = {"ghdl": (1_000_000, 300_000), "icarus": (1_000_000, 500_000),
+         "verilator": (100_000_000, 30_000_000)}
+ROUNDS = 3
 
 
 def bench_synthesis(root):
@@ -50,39 +57,77 @@ def bench_synthesis(root):
     return all(met for met, _ in verdicts)
 
 
-def bench_verilator(firmware, rovan, templates, work_root):
-    """The Verilator row; True when the target is met."""
-    work = os.path.join(work_root, "hdl")
-    assemble_program(rovan, templates, work)
-    environment = dict(os.environ, ROVAN_HDL_CACHE=os.path.join(work, "cache"))
-    print("building the Verilator testbench ...", flush=True)
-    subprocess.run([firmware, "--simulator", "verilator", "-n", "0", "prog.hex"], cwd=work,
-                   env=environment, check=True, capture_output=True)
+def reference_sources(root, work):
+    """A sources folder for run-firmware: today's core with the reference testbenches."""
+    folder = os.path.join(work, "reference")
+    os.makedirs(os.path.join(folder, "testbench"))
+    for name in ("rovan_core.v", "rovan_core.vhd"):
+        shutil.copy(os.path.join(root, "hdl", name), folder)
+    reference = os.path.join(root, "bench", "hdl-reference")
+    for name in os.listdir(reference):
+        shutil.copy(os.path.join(reference, name), os.path.join(folder, "testbench"))
+    return folder
 
-    print(f"running the core for {CYCLES:,} cycles under Verilator ...", flush=True)
+
+def timed_run(firmware, simulator, cycles, work, environment):
+    """Processor seconds of one run, and whether it reached the cycle limit."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    started = time.monotonic()
-    done = subprocess.run([firmware, "--simulator", "verilator", "-n", str(CYCLES), "prog.hex"],
+    done = subprocess.run([firmware, "--simulator", simulator, "-n", str(cycles), "prog.hex"],
                           cwd=work, env=environment, capture_output=True, text=True, check=False)
-    wall = time.monotonic() - started
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     stop_line = done.stderr.strip().splitlines()[-1] if done.stderr.strip() else ""
+    reached = done.returncode == 0 and stop_line.startswith(f"stop: cycle limit at cycle {cycles}:")
+    return cpu, reached
+
+
+def bench_speed(firmware, rovan, root, templates, work_root):
+    """The simulators' rows; True when every target is met."""
+    work = os.path.join(work_root, "hdl")
+    assemble_program(rovan, templates, work)
+    benches = {"reference": reference_sources(root, work), "today": os.path.join(root, "hdl")}
+    environments = {name: dict(os.environ, ROVAN_HDL_DIR=sources,
+                               ROVAN_HDL_CACHE=os.path.join(work, "cache-" + name))
+                    for name, sources in benches.items()}
+    print("building the testbenches ...", flush=True)
+    for environment in environments.values():
+        for simulator in SPEED:
+            subprocess.run([firmware, "--simulator", simulator, "-n", "0", "prog.hex"], cwd=work,
+                           env=environment, check=True, capture_output=True)
+    ghdl = "GHDL"
+    for name in ("ghdl-llvm", "ghdl-gcc", "ghdl-mcode"):
+        if shutil.which(name):
+            ghdl = f"GHDL ({name})"
+            break
+
+    rows = []
+    verdicts = []
+    for simulator, (cycles, target) in SPEED.items():
+        best = {}
+        reached = True
+        print(f"running the core for {cycles:,} cycles in {simulator}, {ROUNDS} rounds ...",
+              flush=True)
+        for _ in range(ROUNDS):
+            for name, environment in environments.items():
+                cpu, ok = timed_run(firmware, simulator, cycles, work, environment)
+                reached = reached and ok
+                best[name] = min(best.get(name, cpu), cpu)
+        label = ghdl if simulator == "ghdl" else simulator
+        rows.append((label, cycles, best["reference"], best["today"]))
+        rate = cycles / best["today"]
+        verdicts.append((reached, f"every {simulator} run reaches the cycle limit"))
+        verdicts.append((rate >= target, f"{simulator}: {rate:,.0f} clock cycles per second "
+                                         f"(at least {target:,})"))
     shutil.rmtree(work)
 
-    rate = CYCLES / cpu
     print()
-    print("| core under Verilator | clock cycles | processor s | wall s | clock cycles/s |")
-    print("|---|---:|---:|---:|---:|")
-    print(f"| run-firmware --simulator verilator | {CYCLES:,} | {cpu:.2f} | {wall:.2f} | "
-          f"{rate:,.0f} |")
+    print("| core in | clock cycles | reference testbench s | cycles/s | today's s | cycles/s "
+          "| speed-up |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for label, cycles, reference, today in rows:
+        print(f"| {label} | {cycles:,} | {reference:.2f} | {cycles / reference:,.0f} | "
+              f"{today:.2f} | {cycles / today:,.0f} | {reference / today:.2f} |")
     print()
-    verdicts = [
-        (done.returncode == 0 and stop_line.startswith(f"stop: cycle limit at cycle {CYCLES}:"),
-         "the run reaches the cycle limit"),
-        (rate >= TARGET_RATE, f"{rate / 1e6:,.1f} million clock cycles per second "
-                              f"(at least {TARGET_RATE // 1_000_000})"),
-    ]
     for met, line in verdicts:
         print(("met:    " if met else "MISSED: ") + line)
     return all(met for met, _ in verdicts)

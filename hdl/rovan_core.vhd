@@ -84,6 +84,9 @@ architecture rtl of rovan_core is
   signal x_read, y_read, top : byte;
   signal x_written, y_written : std_logic := '0';
   signal x, y, next_pc, shifted, reg_value, pushed : byte;
+  signal pc_plus : byte;  -- pc + 1, added once for each value of pc
+  -- The registers a word names, converted once for each word.
+  signal x_index, y_index : integer range 0 to 15;
   signal reg_write, push, is_input : std_logic;
   signal alu : unsigned(8 downto 0);  -- bit 8 the carry or borrow
   signal shifted_out : std_logic;
@@ -217,9 +220,11 @@ begin
     end if;
   end process shifter;
 
-  next_address : process (pc, entering, ir, z, c, top)
+  pc_plus <= pc + 1;
+
+  next_address : process (pc_plus, entering, ir, z, c, top)
   begin
-    next_pc <= pc + 1;
+    next_pc <= pc_plus;
     if entering = '1' then
       next_pc <= x"FF";
     elsif ir(15 downto 13) = "100" then
@@ -254,17 +259,20 @@ begin
   push <= second and not stopped and
           (entering or to_bit(ir(15 downto 13) = "100" and ir(9 downto 8) = "11" and
                               taken(ir(12 downto 10), z, c)));
-  pushed <= pc when entering = '1' else pc + 1;
+  pushed <= pc when entering = '1' else pc_plus;
   push_slot <= depth(SLOT_BITS - 1 downto 0);
   top_slot <= push_slot - 1;
 
   -- Both memories are read at every edge: what the edge that ends a first cycle reads is what
   -- the second uses. to_01: before the program memory's first answer, a quiet 0 as the index.
+  x_index <= to_integer(to_01(unsigned(instruction(11 downto 8))));
+  y_index <= to_integer(to_01(unsigned(instruction(7 downto 4))));
+
   register_file : process (clk)
   begin
     if rising_edge(clk) then
-      x_read <= regs(to_integer(to_01(unsigned(instruction(11 downto 8)))));
-      y_read <= regs(to_integer(to_01(unsigned(instruction(7 downto 4)))));
+      x_read <= regs(x_index);
+      y_read <= regs(y_index);
       if reg_write = '1' then
         regs(to_integer(unsigned(ir(11 downto 8)))) <= reg_value;
       end if;
@@ -282,6 +290,7 @@ begin
   end process call_stack;
 
   state : process (clk)
+    variable target : integer range 0 to 15;
   begin
     if rising_edge(clk) then
       if reset = '1' then
@@ -308,8 +317,8 @@ begin
             second <= '1';
             entering <= take_irq;
             ir <= instruction;
-            x_written <= written(to_integer(to_01(unsigned(instruction(11 downto 8)))));
-            y_written <= written(to_integer(to_01(unsigned(instruction(7 downto 4)))));
+            x_written <= written(x_index);
+            y_written <= written(y_index);
             -- An entry takes in every request raised up to and including its first cycle.
             if take_irq = '1' then
               pending <= '0';
@@ -322,11 +331,15 @@ begin
           pending <= pending or irq;
           pc <= next_pc;
           -- Bit by bit: GHDL 2.0's synthesis fails on a bit vector written at a variable index.
-          for k in written'range loop
-            if reg_write = '1' and unsigned(ir(11 downto 8)) = k then
-              written(k) <= '1';
-            end if;
-          end loop;
+          -- The index as an integer, compared sixteen times at little cost in simulation.
+          if reg_write = '1' then
+            target := to_integer(unsigned(ir(11 downto 8)));
+            for k in written'range loop
+              if target = k then
+                written(k) <= '1';
+              end if;
+            end loop;
+          end if;
           if entering = '1' then
             depth <= depth + 1;
             saved_z <= z;
@@ -382,17 +395,21 @@ begin
   -- reset, so that the registers keep their two read ports and stay in block RAM wherever
   -- dbg_regs is connected; a design that leaves it open loses the copy in synthesis.
   debug_copy : process (clk)
+    variable target : integer range 0 to 15;
   begin
     if rising_edge(clk) then
       if reset = '1' then
         shown <= (others => '0');
       else
         -- Register by register, as `written` is, for GHDL's synthesis.
-        for g in 0 to 15 loop
-          if reg_write = '1' and unsigned(ir(11 downto 8)) = g then
-            shown(8 * g + 7 downto 8 * g) <= std_logic_vector(reg_value);
-          end if;
-        end loop;
+        if reg_write = '1' then
+          target := to_integer(unsigned(ir(11 downto 8)));
+          for g in 0 to 15 loop
+            if target = g then
+              shown(8 * g + 7 downto 8 * g) <= std_logic_vector(reg_value);
+            end if;
+          end loop;
+        end if;
       end if;
     end if;
   end process debug_copy;

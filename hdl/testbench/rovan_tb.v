@@ -18,6 +18,14 @@
 // `w CYCLE ADDRESS INSTRUCTION IO_PORT IO_IN IO_READ IO_OUT IO_WRITE IRQ IRQ_ACK FAULT PC Z C IE
 // DEPTH REGS PENDING`, the core's ports and state in the cycle's middle and whether a request
 // is waiting (REGS: 32 digits, sF first).
+//
+// A waiting self-jump (interrupts enabled, nothing pending, a request still to come) is jumped
+// over as rovan-sim's machine jumps over it: nothing changes in the core while it waits, so the
+// cycle count leaps to the last boundary before the next request or the limit and the core goes
+// on from there. With +waves every cycle is run and shown.
+//
+// Kept lean for speed: the work of a cycle is a few comparisons; the checks that only matter at
+// instruction boundaries run there alone, and text is written only for an OUTPUT or the end.
 // SPDX-License-Identifier: MIT
 
 module rovan_tb #(
@@ -50,8 +58,9 @@ module rovan_tb #(
     .dbg_pc(dbg_pc), .dbg_z(dbg_z), .dbg_c(dbg_c), .dbg_ie(dbg_ie),
     .dbg_stack_depth(dbg_stack_depth), .dbg_regs(dbg_regs));
 
-  reg [63:0] limit_start, every, every_at, last_raise, raise_at, cycle, next_cycle;
-  reg        raises_listed, raise_left, running, pending;
+  reg [63:0] limit_start, every, every_at, last_raise, raise_at, cycle, next_cycle, leap_to;
+  reg        raises_listed, raise_left, running, pending, showing, leap;
+  reg        self_jump [0:255];  // the word at the address jumps to itself
   integer    stimulus, values, raises, record, waves, port, k, edges, hold;
   reg [63:0] number, total, left;
   reg [7:0]  fetched;
@@ -86,8 +95,11 @@ module rovan_tb #(
     raises = $fopen("raises.txt", "r");
     record = $fopen("record.txt", "w");
     waves = 0;
-    if ($test$plusargs("waves"))
+    showing = $test$plusargs("waves") != 0;
+    if (showing)
       waves = $fopen("waves.txt", "w");
+    for (port = 0; port < 256; port = port + 1)
+      self_jump[port] = memory[port] == {8'h81, port[7:0]};
     if (stimulus == 0 || values == 0 || raises == 0 || record == 0 ||
         ($test$plusargs("waves") && waves == 0)) begin
       $display("rovan_tb: cannot open the run's files");
@@ -111,6 +123,7 @@ module rovan_tb #(
     cycle = 0;
     running = 1'b0;
     pending = 1'b0;
+    leap = 1'b0;
     edges = 0;
     hold = 0;
   end
@@ -128,24 +141,38 @@ module rovan_tb #(
         held_pc = dbg_pc; held_z = dbg_z; held_c = dbg_c; held_ie = dbg_ie;
         held_depth = dbg_stack_depth; held_regs = dbg_regs;
         hold = 4;
-      end else begin
-        $fclose(record);
-        if (waves != 0)
-          $fclose(waves);
-        $finish;
-      end
+      end else
+        finish_run;
     end
   endtask
+
+  task finish_run;
+    begin
+      $fclose(record);
+      if (showing)
+        $fclose(waves);
+      $finish;
+    end
+  endtask
+
+  // The last boundary (even cycle) at or before cycle `y`.
+  function [63:0] boundary_below;
+    input [63:0] y;
+    begin
+      boundary_below = {y[63:1], 1'b0};
+    end
+  endfunction
 
   // Each rising edge ends a cycle: first what the core showed in it, and whether the run stops
   // at its boundary (every value read here is still the cycle's own); then the program memory,
   // the port values, the request line and the cycle count for the next one.
   always @(posedge clk) begin
-    if (running && waves != 0)
-      $fwrite(waves, "w %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h\n", cycle, address,
-              instruction, io_port, io_in, io_read, io_out, io_write, irq, irq_ack, fault, dbg_pc,
-              dbg_z, dbg_c, dbg_ie, dbg_stack_depth, dbg_regs, pending || irq);
+    next_cycle = cycle + 64'd1;
     if (running) begin
+      if (showing)
+        $fwrite(waves, "w %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h\n", cycle,
+                address, instruction, io_port, io_in, io_read, io_out, io_write, irq, irq_ack,
+                fault, dbg_pc, dbg_z, dbg_c, dbg_ie, dbg_stack_depth, dbg_regs, pending || irq);
       if (io_write)
         $fwrite(record, "o %h %h %h\n", cycle - 64'd1, io_port, io_out);
       if (hold != 0) begin
@@ -154,15 +181,22 @@ module rovan_tb #(
             dbg_regs != held_regs)
           $fwrite(record, "x the core did not hold still after its fault, cycle %h\n", cycle);
         hold = hold - 1;
-        if (hold == 0) begin
-          $fclose(record);
-          if (waves != 0)
-            $fclose(waves);
-          $finish;
-        end
+        if (hold == 0)
+          finish_run;
       end else if (cycle[0]) begin
         if (fault || irq_ack)
           $fwrite(record, "x fault or irq_ack in the second cycle %h\n", cycle);
+        if (leap && !irq) begin
+          // The self-jump ends here and nothing has been requested: wait in one step.
+          leap_to = boundary_below(limit_start);
+          if (raise_left && raise_at < leap_to)
+            leap_to = boundary_below(raise_at);
+          if (every != 0 && every_at < leap_to)
+            leap_to = boundary_below(every_at);
+          if (leap_to > next_cycle)
+            next_cycle = leap_to;
+        end
+        leap = 1'b0;
       end else if (dbg_ie && (pending || irq)) begin
         if (cycle >= limit_start)
           finish_with(1);
@@ -170,15 +204,18 @@ module rovan_tb #(
           finish_with(3);
         else if (!irq_ack)
           $fwrite(record, "x no irq_ack for the entry at cycle %h\n", cycle);
-      end else if (memory[dbg_pc] == {8'h81, dbg_pc} &&
+      end else if (self_jump[dbg_pc] &&
                    !(dbg_ie && (every != 0 || (raises_listed && last_raise > cycle))))
         finish_with(0);
       else if (cycle >= limit_start)
         finish_with(1);
       else if (fault)
         finish_with(2);
-      else if (irq_ack)
-        $fwrite(record, "x irq_ack without an entry at cycle %h\n", cycle);
+      else begin
+        if (irq_ack)
+          $fwrite(record, "x irq_ack without an entry at cycle %h\n", cycle);
+        leap = self_jump[dbg_pc] && !showing;
+      end
 
       if (irq_ack)
         pending <= 1'b0;
@@ -192,14 +229,10 @@ module rovan_tb #(
     end
 
     instruction <= memory[address];
-    edges = edges + 1;
-    if (edges == 2)
-      reset <= 1'b0;
-    if (edges >= 2) begin
-      next_cycle = edges == 2 ? 64'd0 : cycle + 64'd1;
+    if (running) begin
       cycle <= next_cycle;
-      running <= 1'b1;
-      irq <= 1'b0;
+      if (irq)
+        irq <= 1'b0;
       if (raise_left && raise_at == next_cycle) begin
         irq <= 1'b1;
         next_raise;
@@ -207,6 +240,22 @@ module rovan_tb #(
       if (every != 0 && every_at == next_cycle) begin
         irq <= 1'b1;
         every_at = every_at + every;
+      end
+    end else begin
+      // Two edges in reset; cycle 0 ends with the first edge at which reset is 0.
+      edges = edges + 1;
+      if (edges == 2) begin
+        reset <= 1'b0;
+        cycle <= 64'd0;
+        running <= 1'b1;
+        if (raise_left && raise_at == 64'd0) begin
+          irq <= 1'b1;
+          next_raise;
+        end
+        if (every != 0 && every_at == 64'd0) begin
+          irq <= 1'b1;
+          every_at = every_at + every;
+        end
       end
     end
   end

@@ -1,6 +1,11 @@
 -- rovan_tb.vhd: runs a program on rovan_core as rovan-sim runs it, for run-firmware (GHDL).
 -- The same testbench as rovan_tb.v, in VHDL-2008 for its text procedures; the files it reads and
--- the record it writes are described there.
+-- the record it writes are described there, and so is the waiting self-jump it jumps over.
+--
+-- Kept lean for speed, since GHDL pays for every process woken and every operation on a vector:
+-- one process drives the clock and does all the testbench's work, waking twice a cycle; the
+-- cycle count is an integer within a stretch of 2**30 cycles, compared with the stretch's own
+-- offsets of the limit and the requests, and written as a number only into the record.
 -- SPDX-License-Identifier: MIT
 
 library ieee;
@@ -36,19 +41,13 @@ begin
       dbg_pc => dbg_pc, dbg_z => dbg_z, dbg_c => dbg_c, dbg_ie => dbg_ie,
       dbg_stack_depth => dbg_stack_depth, dbg_regs => dbg_regs);
 
-  clock : process
-  begin
-    clk <= '0';
-    wait for 5 ns;
-    clk <= '1';
-    wait for 5 ns;
-  end process clock;
-
   bench : process
     subtype word is std_logic_vector(15 downto 0);
     subtype number is unsigned(63 downto 0);
     type words is array (0 to 255) of word;
     type int_list is array (0 to 255) of integer;
+    type flags is array (0 to 255) of boolean;
+    constant STRETCH : integer := 2**30;  -- even, so an offset's parity is the cycle's
     file stimulus_file : text open read_mode is "stimulus.txt";
     file values_file   : text open read_mode is "values.txt";
     file raises_file   : text open read_mode is "raises.txt";
@@ -59,19 +58,37 @@ begin
     variable next_in   : std_logic_vector(7 downto 0);
     variable waiting   : std_logic;
     variable memory : words;
+    variable self_jump : flags;  -- the word at the address jumps to itself
     -- One character a port value, as many as the input file gives.
     variable values : line;
     variable first, count, next_value : int_list;
     variable l, out_line : line;
-    variable v8 : std_logic_vector(7 downto 0);
     variable v16 : word;
+    variable v8 : std_logic_vector(7 downto 0);
     variable v64 : std_logic_vector(63 downto 0);
-    variable limit_start, every, every_at, last_raise, raise_at, cycle : number;
-    variable raises_listed, raise_left, pending, running : boolean := false;
-    variable total, hold, port_number : integer := 0;
+    variable limit_start, every, every_at, last_raise, raise_at, base : number;
+    variable raises_listed, raise_left, pending, leap, odd : boolean := false;
+    variable total, hold, port_number, pc : integer := 0;
+    -- The cycle is base + now; the limit and the next requests as offsets from base, STRETCH
+    -- when they lie beyond the stretch.
+    variable now, limit_in, raise_in, every_in, leap_to : integer := 0;
+    variable irq_now : std_logic := '0';
     variable held_pc, held_depth : std_logic_vector(7 downto 0);
     variable held_flags : std_logic_vector(2 downto 0);
     variable held_regs : std_logic_vector(127 downto 0);
+
+    -- A byte as an index, without numeric_std's checks for values the core never shows.
+    function index_of (v : std_logic_vector(7 downto 0)) return integer is
+      variable n : integer := 0;
+    begin
+      for b in 7 downto 0 loop
+        n := n * 2;
+        if v(b) = '1' then
+          n := n + 1;
+        end if;
+      end loop;
+      return n;
+    end function index_of;
 
     impure function read_number return number is
     begin
@@ -80,15 +97,38 @@ begin
       return unsigned(v64);
     end function read_number;
 
+    impure function offset_of (at : number) return integer is
+    begin
+      if at - base >= STRETCH then
+        return STRETCH;
+      end if;
+      return to_integer(at - base);
+    end function offset_of;
+
+    impure function cycle return number is
+    begin
+      return base + to_unsigned(now, 64);
+    end function cycle;
+
     procedure next_raise is
     begin
       raise_left := not endfile(raises_file);
+      raise_in := STRETCH;
       if raise_left then
         readline(raises_file, l);
         hread(l, v64);
         raise_at := unsigned(v64);
+        raise_in := offset_of(raise_at);
       end if;
     end procedure next_raise;
+
+    procedure next_every is
+    begin
+      every_in := STRETCH;
+      if every /= 0 then
+        every_in := offset_of(every_at);
+      end if;
+    end procedure next_every;
 
     procedure text (s : string) is
     begin
@@ -136,6 +176,7 @@ begin
       readline(program_file, l);
       hread(l, v16);
       memory(a) := v16;
+      self_jump(a) := v16 = x"81" & std_logic_vector(to_unsigned(a, 8));
     end loop;
     limit_start := read_number;
     every := read_number;
@@ -153,50 +194,62 @@ begin
       hread(l, v8);
       values(k) := character'val(to_integer(unsigned(v8)));
     end loop;
+    base := (others => '0');
+    limit_in := offset_of(limit_start);
     next_raise;
     every_at := every;
+    next_every;
     if WAVES then
       file_open(waves_file, "waves.txt", write_mode);
     end if;
 
-    -- Two edges in reset; cycle 0 ends with the first edge at which reset is 0.
+    -- Two edges in reset; cycle 0 ends with the first edge at which reset is 0. Each edge is a
+    -- pulse of two delta cycles: the core acts on its rise, and the program memory, the request
+    -- line and the port value answer one delta after it, as a register clocked with it would.
     for e in 1 to 2 loop
-      wait until rising_edge(clk);
-      instruction <= memory(to_integer(unsigned(address)));
+      wait for 5 ns;
+      clk <= '1';
+      wait for 0 ns;
+      clk <= '0';
+      instruction <= memory(index_of(address));
     end loop;
     reset <= '0';
-    cycle := (others => '0');
     loop
       -- The cycle has begun: the request line for it.
-      irq <= '0';
-      if raise_left and raise_at = cycle then
-        irq <= '1';
+      irq_now := '0';
+      if raise_in = now then
+        irq_now := '1';
         next_raise;
       end if;
-      if every /= 0 and every_at = cycle then
-        irq <= '1';
+      if every_in = now then
+        irq_now := '1';
         every_at := every_at + every;
+        next_every;
       end if;
+      irq <= irq_now;
 
       -- Its middle: what the core shows, the value an INPUT would read, and the boundary's checks.
-      wait until falling_edge(clk);
-      port_number := to_integer(unsigned(io_port));
-      if count(port_number) = 0 then
-        next_in := (others => '0');
-      else
-        next_in := std_logic_vector(to_unsigned(
-          character'pos(values(first(port_number) + next_value(port_number) + 1)), 8));
+      wait for 5 ns;
+      -- The core reads io_in only in the cycle that shows io_read.
+      if io_read = '1' or WAVES then
+        port_number := index_of(io_port);
+        if count(port_number) = 0 then
+          next_in := (others => '0');
+        else
+          next_in := std_logic_vector(to_unsigned(
+            character'pos(values(first(port_number) + next_value(port_number) + 1)), 8));
+        end if;
+        io_in <= next_in;
       end if;
-      io_in <= next_in;
       if WAVES then
         waiting := '0';
-        if pending or irq = '1' then
+        if pending or irq_now = '1' then
           waiting := '1';
         end if;
         write(wave_line, "w " & to_hstring(cycle) & " " & to_hstring(address) & " " &
               to_hstring(instruction) & " " & to_hstring(io_port) & " " & to_hstring(next_in) &
               " " & std_logic'image(io_read)(2) & " " & to_hstring(io_out) & " " &
-              std_logic'image(io_write)(2) & " " & std_logic'image(irq)(2) & " " &
+              std_logic'image(io_write)(2) & " " & std_logic'image(irq_now)(2) & " " &
               std_logic'image(irq_ack)(2) & " " & std_logic'image(fault)(2) & " " &
               to_hstring(dbg_pc) & " " & std_logic'image(dbg_z)(2) & " " &
               std_logic'image(dbg_c)(2) & " " & std_logic'image(dbg_ie)(2) & " " &
@@ -218,41 +271,76 @@ begin
         if hold = 0 then
           finish_record;
         end if;
-      elsif cycle(0) = '1' then
+      elsif odd then
         if fault = '1' or irq_ack = '1' then
           broken("fault or irq_ack in the second cycle");
         end if;
-      elsif dbg_ie = '1' and (pending or irq = '1') then
-        if cycle >= limit_start then
+        if leap and irq_now = '0' then
+          -- The self-jump ends here and nothing has been requested: wait in one step, to the
+          -- last boundary before the limit or the next request.
+          leap_to := limit_in;
+          if raise_in < leap_to then
+            leap_to := raise_in;
+          end if;
+          if every_in < leap_to then
+            leap_to := every_in;
+          end if;
+          leap_to := leap_to - leap_to mod 2;
+          if leap_to > now + 1 then
+            now := leap_to - 1;
+          end if;
+        end if;
+        leap := false;
+      else
+        pc := index_of(dbg_pc);
+        if dbg_ie = '1' and (pending or irq_now = '1') then
+          if now >= limit_in then
+            finish_with(1);
+          elsif fault = '1' then
+            finish_with(3);
+          elsif irq_ack /= '1' then
+            broken("no irq_ack for the entry at cycle");
+          end if;
+        elsif self_jump(pc) and
+          not (dbg_ie = '1' and (every /= 0 or (raises_listed and last_raise > cycle))) then
+          finish_with(0);
+        elsif now >= limit_in then
           finish_with(1);
         elsif fault = '1' then
-          finish_with(3);
-        elsif irq_ack /= '1' then
-          broken("no irq_ack for the entry at cycle");
+          finish_with(2);
+        else
+          if irq_ack = '1' then
+            broken("irq_ack without an entry at cycle");
+          end if;
+          leap := self_jump(pc) and not WAVES;
         end if;
-      elsif memory(to_integer(unsigned(dbg_pc))) = x"81" & dbg_pc and
-        not (dbg_ie = '1' and (every /= 0 or (raises_listed and last_raise > cycle))) then
-        finish_with(0);
-      elsif cycle >= limit_start then
-        finish_with(1);
-      elsif fault = '1' then
-        finish_with(2);
-      elsif irq_ack = '1' then
-        broken("irq_ack without an entry at cycle");
       end if;
-
-      -- Its end: the edge the core acts on.
-      wait until rising_edge(clk);
-      instruction <= memory(to_integer(unsigned(address)));
       if irq_ack = '1' then
         pending := false;
-      elsif irq = '1' then
+      elsif irq_now = '1' then
         pending := true;
       end if;
       if io_read = '1' and next_value(port_number) + 1 < count(port_number) then
         next_value(port_number) := next_value(port_number) + 1;
       end if;
-      cycle := cycle + 1;
+
+      -- Its end: the edge the core acts on.
+      wait for 5 ns;
+      clk <= '1';
+      wait for 0 ns;
+      clk <= '0';
+      instruction <= memory(index_of(address));
+      odd := not odd;
+      now := now + 1;
+      if now = STRETCH then
+        base := base + STRETCH;
+        now := 0;
+        limit_in := offset_of(limit_start);
+        if raise_left then
+          raise_in := offset_of(raise_at);
+        end if;
+        next_every;
+      end if;
     end loop;
   end process bench;
 end architecture run;

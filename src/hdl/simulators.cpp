@@ -64,10 +64,20 @@ struct Testbench {
   std::string tool;                  ///< the program that builds it
 };
 
+/// The GHDL with the fastest code generator installed: one that compiles to machine code runs
+/// the core three to four times as fast as the in-memory one, which the plain `ghdl` usually
+/// picks.
+std::string ghdl_program() {
+  for (const char* program : {"ghdl-llvm", "ghdl-gcc", "ghdl-mcode"})
+    if (!located(program).empty())
+      return program;
+  return "ghdl";
+}
+
 Testbench testbench_of(Simulator simulator) {
   switch (simulator) {
     case Simulator::ghdl:
-      return {{"rovan_core.vhd", "testbench/rovan_tb.vhd"}, "ghdl"};
+      return {{"rovan_core.vhd", "testbench/rovan_tb.vhd"}, ghdl_program()};
     case Simulator::icarus:
       return {{"rovan_core.v", "testbench/rovan_tb.v", "testbench/rovan_tb_clock.v"}, "iverilog"};
     case Simulator::verilator:
@@ -82,7 +92,7 @@ std::string cache_name(Simulator simulator, const Places& places, int stack_dept
   const Testbench bench = testbench_of(simulator);
   // The recipe's own number changes whenever `build` does.
   std::string key =
-      bench.tool + "\n" + located(bench.tool) + "\n" + std::to_string(stack_depth) + "\nrecipe 2";
+      bench.tool + "\n" + located(bench.tool) + "\n" + std::to_string(stack_depth) + "\nrecipe 3";
   for (const std::string& source : bench.sources)
     key += "\n" + source + "\n" + read_whole(places.sources / source);
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
@@ -105,10 +115,12 @@ void build(Simulator simulator, const Places& places, int stack_depth, const fs:
   switch (simulator) {
     case Simulator::ghdl:
       // The core stays within VHDL-93; the testbench uses VHDL-2008's text procedures.
-      run({"ghdl", "-a", "--std=08", "--workdir=.", sources[0], sources[1]}, folder, log);
+      run({bench.tool, "-a", "--std=08", "-O2", "--workdir=.", sources[0], sources[1]}, folder,
+          log);
       // A code-generating GHDL links an executable here; the in-memory one elaborates at each
       // run instead.
-      run({"ghdl", "-e", "--std=08", "--workdir=.", "-o", "rovan_tb", "rovan_tb"}, folder, log);
+      run({bench.tool, "-e", "--std=08", "-O2", "--workdir=.", "-o", "rovan_tb", "rovan_tb"},
+          folder, log);
       return;
     case Simulator::icarus:
       run({"iverilog", "-g2005", "-s", "rovan_tb_clock", "-P",
@@ -132,8 +144,13 @@ void build(Simulator simulator, const Places& places, int stack_depth, const fs:
 
 std::string display_name(Simulator simulator) {
   switch (simulator) {
-    case Simulator::ghdl:
-      return "GHDL";
+    case Simulator::ghdl: {
+      const std::string program = ghdl_program();
+      return program == "ghdl-llvm"    ? "GHDL (LLVM code generator)"
+             : program == "ghdl-gcc"   ? "GHDL (GCC code generator)"
+             : program == "ghdl-mcode" ? "GHDL (in-memory code generator)"
+                                       : "GHDL";
+    }
     case Simulator::icarus:
       return "Icarus Verilog";
     case Simulator::verilator:
@@ -298,9 +315,12 @@ void run_testbench(Simulator simulator, const Places& places, const RunSettings&
       if (fs::exists(built / "rovan_tb"))
         command = {fs::absolute(built / "rovan_tb").string(), "-gSTACK_DEPTH=" + depth};
       else
-        command = {"ghdl",     "-r",
-                   "--std=08", "--workdir=" + fs::absolute(built).string(),
-                   "rovan_tb", "-gSTACK_DEPTH=" + depth};
+        command = {testbench_of(simulator).tool,
+                   "-r",
+                   "--std=08",
+                   "--workdir=" + fs::absolute(built).string(),
+                   "rovan_tb",
+                   "-gSTACK_DEPTH=" + depth};
       if (settings.waves)
         command.push_back("-gWAVES=true");
       break;
