@@ -1,3 +1,12 @@
+// rovan, the assembler: start-up, file names, the folder locks, the clean-up of an earlier run's
+// files, the nine passes in order, and the end of the run. Runs that share a folder take turns:
+// `FolderLocks` locks the current and the output folder (by identity, in one order) around the
+// clean-up and the passes; on POSIX each lock is the folder's own `flock` and then that of its
+// `.rovan.lock`, on Windows a named mutex. An interruption removes the files being written
+// (`platform/process.h`) and ends the process as the interruption would have. A fatal failure is
+// a `Failure` thrown where it happens and ended here through the trap (`app/trap.h`) and
+// `end_run` (`app/ending.h`); a console that refuses a line ends the run with one line on
+// standard error.
 #pragma once
 
 #include <ostream>

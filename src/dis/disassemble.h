@@ -1,3 +1,6 @@
+// rovan-dis: an image back to a source the assembler turns into the same image (label placement,
+// generated names for targets, ADDRESS steps over empty words, refused words), and the filter
+// that turns a wave viewer's values into statements or `label+N` (`dis/filter.h`).
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The memory image to the files a design flow takes in: passes 7 and 8 pour it into the two
+// templates, pass 9 writes the word lists (`emit/word_lists.h`).
 #pragma once
 
 namespace rovan {

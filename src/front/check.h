@@ -1,3 +1,5 @@
+// The front of the assembler: pass 1 cuts each source line into its fields (`front/split.h`),
+// pass 2 checks each statement by its instruction-set row or directive.
 #pragma once
 
 namespace rovan {

@@ -1,3 +1,8 @@
+// rovan-run-firmware's side of the HDL simulators: where the sources and the build cache are,
+// each testbench built once into the cache (aside, renamed into place, with a manifest that finds
+// damage; a private build when the cache cannot be written), and run through
+// `platform/children.h`. `hdl/testbench.h` writes the run's files for the testbenches and reads
+// their record and waves back into `rovan-sim`'s reports.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,7 @@
+// The tools' readers of the assembler's outputs: an image (.hex, .dec, .coe, .vhd) to 256 words,
+// a labels listing to its labels (`image/labels.h`), each read by the one rule for every file a
+// tool reads (`image/read_file.h`: a regular file of at most 16 MiB, errors as
+// `FILE:LINE: error:`). `rovan-dis` shares nothing with the passes but `src/isa`.
 #pragma once
 
 #include <array>

@@ -1,3 +1,9 @@
+// The instruction set as one table, `kInstructionSet`: per row its mnemonic, operand form, the
+// fixed bits of each layout, what it does to the flags and the call stack, its cycles and the
+// effect the editor shows. Encoding, decoding and statement text derive from it, and compile-time
+// checks prove that the rows follow `Operation`, no two layouts share a word and every row says
+// what it does. The rest of the machine and the language stand beside it: `isa/machine.h`,
+// `isa/language.h`, `isa/limits.h`, `isa/text.h`.
 #pragma once
 
 #include <array>

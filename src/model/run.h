@@ -1,3 +1,9 @@
+// The assembler's run: everything the passes share, and nothing else links them. Every file goes
+// through the run's `FileLayer` (the disk, or `MemoryFiles` for a run on text in memory). Source
+// errors are never exceptions: a pass reports through `Run::report_error`, the one way out of
+// every report, which marks the error flag and tells the run's `ErrorSink` (`--diagnostics`,
+// the language server) a `SourceError` with its line, column and length; the pass ends its loop
+// and run control ends the run after that pass.
 #pragma once
 
 #include <cerrno>

@@ -4,6 +4,11 @@
 // built. Every failure leaves its reason in `errno` as the C library's <cerrno> names it, with the
 // meaning Linux gives it; the Windows side translates its own errors into these in one table, so
 // that the layers above decide every failure number and message once, for both systems.
+// Per system: files are created new and never through a link (O_EXCL|O_NOFOLLOW, CREATE_NEW);
+// a read-only file is removed or replaced as Linux does it; folders are locked with `flock` and a
+// `.rovan.lock` file on POSIX, a named mutex on Windows; the command line is UTF-8 with `/` on
+// both; standard streams are binary, and standard output is written through
+// `write_all_standard` by every program.
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,5 @@
+// Resolution: pass 3 places every statement at its address and lists the labels
+// (`resolve/addresses.h`); pass 4 turns every operand into its value, register or address.
 #pragma once
 
 namespace rovan {

@@ -1,3 +1,11 @@
+// The machine of rovan-sim, cycle for cycle: a `Machine` that `step`s one instruction or
+// interrupt entry, `run_until`s its own stop or a pause the caller names (a cycle, addresses,
+// ports or registers written, an interrupt entry), takes and restores a `Snapshot`, and with
+// `Limits::history` goes `back_to` any boundary so far. It prints nothing: each OUTPUT goes to an
+// `OutputSink`. `step` knows every rule; the fast loop of `run_until` runs whole blocks through a
+// table of its code's addresses and hands `step` everything else. Its dispatch (`Kind`) is
+// checked against the instruction set at compile time; the input file is `sim/stimulus.h`, the
+// reports `sim/report.h`, the dump `sim/vcd.h`.
 #pragma once
 
 #include <array>

@@ -1,3 +1,9 @@
+// The front door of rovan-dis, rovan-sim and rovan-run-firmware: `run_tool` (process set-up,
+// --help, --version, every refusal to its line and exit status 2), the help text in one style,
+// the option parser over a table of `OptionSpec`, and the one table of message texts. To add an
+// option: one row in the tool's `kOptions` (id, names, `FILE` or `N`, its line of help) and the
+// code that reads `line.last(id)`. Standard streams are `tools/streams.h`; every file a tool
+// writes goes through `tools/output_file.h` (a temporary file renamed into place).
 #pragma once
 
 #include <cstdint>
