@@ -9,8 +9,9 @@ if(TARGET rovan-lsp)
 endif()
 
 # The example programs and both templates, without what a run in examples/ leaves behind.
+# Further PATTERN ... EXCLUDE arguments leave more out.
 function(rovan_install_examples destination)
-  install(DIRECTORY examples/ DESTINATION ${destination}
+  install(DIRECTORY examples/ DESTINATION ${destination} ${ARGN}
     PATTERN "pass[0-9].dat" EXCLUDE
     PATTERN "constant.txt" EXCLUDE
     PATTERN "labels.txt" EXCLUDE
@@ -19,13 +20,36 @@ function(rovan_install_examples destination)
   install(FILES examples/ROM_form.coe examples/ROM_form.vhd DESTINATION ${destination})
 endfunction()
 
+# The VS Code extension as one .vsix, bundled and packaged by editors/vscode/package.sh with the
+# npm packages its lock file pins. It needs npm (and the registry, or npm's cache), so the tools
+# alone build without it; the tested builds make it, and the sanitizers would add nothing to it.
+if(ROVAN_TESTS AND NOT ROVAN_SANITIZE)
+  set(ROVAN_EXTENSION_DEFAULT ON)
+else()
+  set(ROVAN_EXTENSION_DEFAULT OFF)
+endif()
+option(ROVAN_EXTENSION "Package the VS Code extension (needs Node.js and npm)" ${ROVAN_EXTENSION_DEFAULT})
+if(ROVAN_EXTENSION)
+  set(ROVAN_VSIX ${CMAKE_CURRENT_BINARY_DIR}/rovan.vsix)
+  file(GLOB_RECURSE ROVAN_EXTENSION_SOURCES CONFIGURE_DEPENDS
+    editors/vscode/src/* editors/vscode/syntaxes/* editors/vscode/*.json editors/vscode/*.md
+    editors/vscode/LICENSE editors/vscode/.vscodeignore editors/vscode/package.sh)
+  add_custom_command(OUTPUT ${ROVAN_VSIX}
+    COMMAND ${PROJECT_SOURCE_DIR}/editors/vscode/package.sh ${ROVAN_VSIX}
+            ${CMAKE_CURRENT_BINARY_DIR}/vsix
+    DEPENDS ${ROVAN_EXTENSION_SOURCES} VERBATIM)
+  add_custom_target(rovan_vsix ALL DEPENDS ${ROVAN_VSIX})
+endif()
+
 if(WIN32)
-  # The download for Windows, `cpack -G ZIP`: one folder holding the programs, the README and
-  # the licence, the manual pages as HTML, and the examples with both templates and check.cmd,
-  # which does what `make check` does without make.
+  # The download for Windows, `cpack -G ZIP`: one folder holding the programs, the README (also
+  # as HTML) and the licence, the manual pages as HTML, the editor extension, the core in hdl\,
+  # and the examples with both templates, the worked HDL example and check.cmd, which does what
+  # `make check` does without make.
   install(TARGETS ${ROVAN_PROGRAMS} RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
   find_program(ROVAN_MANDOC mandoc REQUIRED)
+  find_program(ROVAN_CMARK cmark-gfm REQUIRED)
+  find_program(ROVAN_PYTHON python3 REQUIRED)
   set(ROVAN_HTML_PAGES "")
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/manual)
   foreach(program IN LISTS ROVAN_PROGRAMS)
@@ -35,9 +59,38 @@ if(WIN32)
       DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 VERBATIM)
     list(APPEND ROVAN_HTML_PAGES ${page})
   endforeach()
-  add_custom_target(rovan_html_pages ALL DEPENDS ${ROVAN_HTML_PAGES})
+  set(readme_page ${CMAKE_CURRENT_BINARY_DIR}/README.html)
+  add_custom_command(OUTPUT ${readme_page}
+    COMMAND ${ROVAN_PYTHON} ${PROJECT_SOURCE_DIR}/packaging/windows/readme_html.py ${ROVAN_CMARK}
+            ${PROJECT_SOURCE_DIR}/README.md ${readme_page}
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/windows/readme_html.py
+    VERBATIM)
+
+  # The texts people open on Windows, with its line ends; the .expected files stay as the tools
+  # write them, since check.cmd compares them byte for byte.
+  file(GLOB crlf_names RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+    examples/*.rvn examples/*.in examples/hdl/*.v examples/hdl/*.vhd hdl/rovan_core.v
+    hdl/rovan_core.vhd)
+  list(APPEND crlf_names README.md LICENSE)
+  set(crlf ${CMAKE_CURRENT_BINARY_DIR}/crlf)
+  list(TRANSFORM crlf_names PREPEND ${crlf}/ OUTPUT_VARIABLE crlf_outputs)
+  list(TRANSFORM crlf_names PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE crlf_sources)
+  string(JOIN "|" crlf_argument ${crlf_names})
+  add_custom_command(OUTPUT ${crlf_outputs}
+    COMMAND ${CMAKE_COMMAND} -DFROM=${PROJECT_SOURCE_DIR} -DTO=${crlf} "-DFILES=${crlf_argument}"
+            -P ${PROJECT_SOURCE_DIR}/packaging/windows/crlf.cmake
+    DEPENDS ${crlf_sources} ${PROJECT_SOURCE_DIR}/packaging/windows/crlf.cmake VERBATIM)
+  add_custom_target(rovan_windows_texts ALL DEPENDS ${ROVAN_HTML_PAGES} ${readme_page} ${crlf_outputs})
+
+  install(FILES ${crlf}/README.md ${readme_page} ${crlf}/LICENSE DESTINATION .)
   install(FILES ${ROVAN_HTML_PAGES} DESTINATION manual)
-  rovan_install_examples(examples)
+  if(ROVAN_EXTENSION)
+    install(FILES ${ROVAN_VSIX} DESTINATION .)
+  endif()
+  install(DIRECTORY ${crlf}/hdl/ DESTINATION hdl)
+  rovan_install_examples(examples PATTERN "*.rvn" EXCLUDE PATTERN "*.in" EXCLUDE
+    PATTERN "hdl" EXCLUDE)
+  install(DIRECTORY ${crlf}/examples/ DESTINATION examples)
   install(FILES packaging/windows/check.cmd DESTINATION examples)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME rovan)
@@ -50,7 +103,8 @@ endif()
 
 install(TARGETS ${ROVAN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Pages and the changelog are installed compressed, as Debian wants them; `man` reads both forms.
+# Pages and the changelog (the package's, which says what each release brought to every program)
+# are installed compressed, as Debian wants them; `man` reads both forms.
 find_program(ROVAN_GZIP gzip REQUIRED)
 set(ROVAN_COMPRESSED "")
 function(rovan_compress source output)
@@ -76,10 +130,12 @@ rovan_compress(${PROJECT_SOURCE_DIR}/packaging/changelog
   ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
 add_custom_target(rovan_compressed_docs ALL DEPENDS ${ROVAN_COMPRESSED})
 
-install(FILES packaging/copyright README.md DESTINATION ${ROVAN_DOC_DIR})
+install(FILES packaging/copyright README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz
+  DESTINATION ${ROVAN_DOC_DIR})
+if(ROVAN_EXTENSION)
+  install(FILES ${ROVAN_VSIX} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/rovan)
+endif()
 # What only the Debian package holds: an install into a prefix of one's own leaves it out.
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${ROVAN_DOC_DIR}
-  COMPONENT debian EXCLUDE_FROM_ALL)
 if(ROVAN_LINKED_STATICALLY)
   install(FILES packaging/lintian-overrides RENAME rovan
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# debian_package.sh CPACK CONFIG SCRATCH "PROGRAMS": builds the Debian package, requires lintian
-# to report no error (E:) about it, unpacks it into a scratch root, assembles the demo with the
-# unpacked rovan and runs the firmware examples through the unpacked rovan and rovan-sim.
+# debian_package.sh CPACK CONFIG SCRATCH "PROGRAMS" [VSIX]: builds the Debian package, requires
+# lintian to report no error (E:) about it, unpacks it into a scratch root, checks its changelog
+# and the editor extension (when the build made one), assembles the demo with the unpacked rovan
+# and runs the firmware examples through the unpacked rovan and rovan-sim.
 set -euo pipefail
 cpack=$1 config=$2 scratch=$3
 read -r -a programs <<<"$4"
+vsix=${5:-}
 fail() {
   echo "FAIL: $*"
   exit 1
@@ -29,7 +31,11 @@ grep -q '^Description: ' <(dpkg-deb -f "$deb") || fail "no description"
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-[ -f "$root/usr/share/doc/rovan/changelog.Debian.gz" ] || fail "the package has no changelog"
+"$(dirname "$0")/changelog_names.sh" "$root/usr/share/doc/rovan/changelog.Debian.gz" \
+  "${programs[@]}" || fail "the package's changelog"
+if [ -n "$vsix" ]; then
+  cmp "$vsix" "$root/usr/share/rovan/rovan.vsix" || fail "usr/share/rovan/rovan.vsix is not the extension built"
+fi
 for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not in the package"
   [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "the page of $program is not in the package"

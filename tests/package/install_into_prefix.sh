@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# install_into_prefix.sh CMAKE BUILD SCRATCH "PROGRAMS": installs BUILD into the prefix SCRATCH
-# and checks that each program is in bin with its page in share/man/man1, that the examples and
-# both templates are in share/doc/rovan/examples without leftovers of earlier runs, that the files
-# only the Debian package holds are left out, and that the installed rovan assembles the
-# installed demo.
+# install_into_prefix.sh CMAKE BUILD SCRATCH "PROGRAMS" [VSIX]: installs BUILD into the prefix
+# SCRATCH and checks that each program is in bin with its page in share/man/man1, that the
+# examples and both templates are in share/doc/rovan/examples without leftovers of earlier runs,
+# that the changelog is where the README says and names every program, that the files only the
+# Debian package holds are left out, that the editor extension VSIX (when the build made one) is
+# in share/rovan, and that the installed rovan assembles the installed demo.
 set -euo pipefail
 cmake=$1 build=$2 prefix=$3
 read -r -a programs <<<"$4"
+vsix=${5:-}
 fail() {
   echo "FAIL: $*"
   exit 1
@@ -29,7 +31,12 @@ leftovers=$(cd "$examples" && ls -d pass?.dat constant.txt labels.txt *.log *.fm
   demo.coe demo.vhd 2>/dev/null || true)
 [ -z "$leftovers" ] || fail "outputs of a run were installed: $leftovers"
 [ -f "$prefix/share/doc/rovan/copyright" ] || fail "the copyright file is not installed"
-for debian_only in share/doc/rovan/changelog.Debian.gz share/lintian; do
+"$(dirname "$0")/changelog_names.sh" "$prefix/share/doc/rovan/changelog.Debian.gz" "${programs[@]}" ||
+  fail "the changelog"
+if [ -n "$vsix" ]; then
+  cmp "$vsix" "$prefix/share/rovan/rovan.vsix" || fail "share/rovan/rovan.vsix is not the extension built"
+fi
+for debian_only in share/lintian; do
   [ ! -e "$prefix/$debian_only" ] || fail "$debian_only belongs to the Debian package alone"
 done
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # quick_start.sh SOURCE SCRATCH: runs the README's first quick-start command in a copy of the
 # tracked files of SOURCE, as on a fresh clone, and checks that it assembled the demo, left the
-# shell in the root, never looked for GoogleTest, and that the second command is a script there.
+# shell in the root, never looked for GoogleTest, and that the second command is a script there;
+# then that `make -C examples check` and `make -C examples hdl` use the tools just built when
+# none is on the PATH.
 set -euo pipefail
 source=$1 scratch=$2
 fail() {
@@ -37,4 +39,17 @@ cache=$(find . -maxdepth 2 -name CMakeCache.txt | head -n 1)
 ! grep -qi '^GTest' "$cache" || fail "configuring the tools looked for GoogleTest"
 [ "${commands[1]}" = "tools/run-tests" ] && [ -x tools/run-tests ] ||
   fail "the second command is not the test script: ${commands[1]}"
-echo "PASS: the quick start builds the tools and assembles the demo from the root"
+
+# A PATH without any rovan or rovan-sim of an earlier install.
+path=""
+IFS=: read -r -a folders <<<"$PATH"
+for folder in "${folders[@]}"; do
+  [ -e "$folder/rovan" ] || [ -e "$folder/rovan-sim" ] || path="${path:+$path:}$folder"
+done
+for goal in check hdl; do
+  echo "\$ make -C examples $goal"
+  PATH="$path" make -C examples "$goal" >"make-$goal.txt" 2>&1 ||
+    { tail -n 20 "make-$goal.txt"; fail "make -C examples $goal failed after the quick start"; }
+done
+grep -q 'programs give their expected output' make-check.txt || fail "make check checked nothing"
+echo "PASS: the quick start builds the tools and assembles the demo from the root; make check and hdl use them"

@@ -1,0 +1,18 @@
+// The extension's front door. Each feature is a module with one `register(context)` that adds its
+// commands, providers and listeners to the context's subscriptions, so a new feature (the
+// debugger) is one more module and one more line below; esbuild bundles them into
+// dist/extension.js, the file VS Code loads.
+'use strict';
+const server = require('./server');
+const buildTask = require('./build_task');
+
+function activate(context) {
+  buildTask.register(context);
+  return server.register(context);
+}
+
+function deactivate() {
+  return server.stop();
+}
+
+module.exports = {activate, deactivate};
