@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lsp/framing.h"
 #include "lsp/server.h"
+#include "protocol/message_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -15,20 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sent += message.dump(-1, ' ', false, rovan::lsp::Json::error_handler_t::replace).size();
       },
       std::chrono::milliseconds(10));
-  rovan::lsp::FrameReader reader;
+  rovan::protocol::MessageReader reader;
   const auto now = rovan::lsp::Clock::time_point();
   // The first byte chooses the size of the pieces the stream arrives in.
   const std::size_t piece = input.empty() ? 1 : static_cast<unsigned char>(input[0]) % 64 + 1;
   while (!input.empty() && !server.exiting()) {
     reader.feed(input.substr(0, piece));
     input.remove_prefix(std::min(piece, input.size()));
-    for (auto event = reader.next(); event.kind != rovan::lsp::FrameReader::Kind::none;
-         event = reader.next()) {
-      if (event.kind == rovan::lsp::FrameReader::Kind::error)
-        server.frame_error(event.text);
-      else
-        server.receive(event.text, now);
-    }
+    rovan::protocol::ReadBody message;
+    while (reader.next(message))
+      server.receive(message, now);
   }
   server.run_due(now + std::chrono::seconds(1));
   return 0;

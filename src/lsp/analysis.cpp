@@ -304,6 +304,7 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
   if (run.passes_done >= 6) {
     if (const std::string* log = files.find(run.log_name))
       read_log(*log, analysis->statements);
+    analysis->image = run.memory;
   }
   if (!analysis->failed) {
     if (const std::string* formatted = files.find(run.fmt_name))

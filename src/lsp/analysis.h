@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/record.h"
+#include "model/tables.h"
 
 namespace rovan::lsp {
 
@@ -82,6 +83,8 @@ struct Analysis {
   /// Filled when the run got past pass 4.
   std::vector<Symbol> symbols;
   std::vector<Occurrence> occurrences;
+  /// The memory image, when the run got through pass 6.
+  std::optional<MemoryImage> image;
   /// The .fmt file, when the whole text assembled.
   std::optional<std::string> formatted;
 };

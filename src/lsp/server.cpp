@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <exception>
 #include <new>
 
 #include "isa/version.h"
 #include "lsp/effects.h"
 #include "model/text.h"
+#include "protocol/json.h"
 
 namespace rovan::lsp {
 namespace {
+
+using protocol::member;
+using protocol::optional_member;
+using protocol::string_member;
+using protocol::Type;
+using protocol::TypeError;
+using protocol::unsigned_member;
 
 // The protocol's error codes.
 constexpr int kParseError = -32700;
@@ -30,6 +39,9 @@ constexpr int kCompletionConstant = 21;
 constexpr int kCompletionFunction = 3;
 constexpr int kCompletionEnumMember = 20;
 
+/// The byte after which the assembler reads no more of a source.
+constexpr char kEndOfFileByte = 26;
+
 /// A request refused with a code and a reason for the user.
 struct Refusal {
   int code;
@@ -38,6 +50,19 @@ struct Refusal {
 
 Json error_response(const Json& id, int code, std::string_view message) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+/// The document a request or notification names.
+const std::string& uri_of(const Json& params) {
+  return string_member(member(params, "params", "textDocument", Type::object),
+                       "params.textDocument", "uri");
+}
+
+/// The position a request names.
+Position position_of(const Json& params) {
+  const Json& position = member(params, "params", "position", Type::object);
+  return {unsigned_member(position, "params.position", "line"),
+          unsigned_member(position, "params.position", "character")};
 }
 
 /// Which lines of a text a run saw are still the same lines of the text now: those before the
@@ -97,14 +122,14 @@ struct View {
             {"end", position(*line, span.start + span.length)}};
   }
   /// The occurrence of a name at a position of the text now, if the run saw one there.
-  const Occurrence* occurrence_at(const Json& where) const {
-    const std::size_t line = where.at("line").get<std::size_t>();
+  const Occurrence* occurrence_at(Position where) const {
+    const std::size_t line = where.line;
     if (line >= now.count())
       return nullptr;
     const auto then = map.to_then(line);
     if (!then)
       return nullptr;
-    const std::size_t byte = byte_of_character(now.line(line), where.at("character"), encoding);
+    const std::size_t byte = byte_of_character(now.line(line), where.character, encoding);
     for (const Occurrence& occurrence : analysis.occurrences) {
       if (occurrence.line == *then && byte >= occurrence.span.start &&
           byte <= occurrence.span.start + occurrence.span.length)
@@ -176,6 +201,79 @@ std::string renamed_text(const Analysis& run, std::size_t symbol, const std::str
   return text;
 }
 
+/// s0 to sF in either case, as the assembler reads a register.
+bool reads_as_register(std::string_view name) {
+  return name.size() == 2 && (name[0] == 's' || name[0] == 'S') &&
+         std::isxdigit(static_cast<unsigned char>(name[1]));
+}
+
+/// A mnemonic, a directive, a keyword or a flag test, in any case.
+bool is_language_word(std::string_view name) {
+  const std::string word = to_upper(name);
+  for (const auto& words : {statement_words(), keywords(), conditions()}) {
+    if (std::find(words.begin(), words.end(), word) != words.end())
+      return true;
+  }
+  return false;
+}
+
+/// How a statement assembled, for a reason given to the user.
+std::string assembled_as(const Statement& statement) {
+  if (!statement.word.empty())
+    return statement.word;
+  return statement.op2_value.empty() ? "'" + statement.op1_value + "'"
+                                     : "'" + statement.op1_value + ", " + statement.op2_value + "'";
+}
+
+std::string word_text(std::uint16_t word) {
+  return hex2(word >> 8) + hex2(word & 0xFF);
+}
+
+/// Why `after` is not the same program as `before`, if it is not. It must assemble as far,
+/// with the same reports (`new_name` read as `old_name` in their texts), each statement at the
+/// same address to the same word and operand values, and to the same memory image.
+std::optional<std::string> difference(const Analysis& before, const Analysis& after,
+                                      std::string_view old_name = {},
+                                      std::string_view new_name = {}) {
+  for (std::size_t i = 0; i < after.reports.size(); ++i) {
+    const Report& report = after.reports[i];
+    std::string text = report.text;
+    for (std::size_t at = new_name.empty() ? std::string::npos : text.find(new_name);
+         at != std::string::npos; at = text.find(new_name, at + old_name.size()))
+      text.replace(at, new_name.size(), old_name);
+    if (i >= before.reports.size() || before.reports[i].line != report.line ||
+        before.reports[i].text != text)
+      return "line " + std::to_string(report.line + 1) + " would get the report: " + report.text;
+  }
+  if (after.reports.size() != before.reports.size() || after.passes_done != before.passes_done)
+    return std::string("it would assemble differently");
+  if (after.statements.size() != before.statements.size())
+    return std::string("it would change the number of statements");
+  for (std::size_t i = 0; i < after.statements.size(); ++i) {
+    const Statement& was = before.statements[i];
+    const Statement& is = after.statements[i];
+    // A definition keeps the name itself among its values.
+    const auto same_value = [&](const std::string& then, const std::string& now) {
+      return then == now || (!new_name.empty() && now == new_name && then == old_name);
+    };
+    if (was.address != is.address || was.word != is.word ||
+        !same_value(was.op1_value, is.op1_value) || !same_value(was.op2_value, is.op2_value))
+      return "line " + std::to_string(is.line + 1) + " would assemble to " + assembled_as(is) +
+             " instead of " + assembled_as(was);
+  }
+  if (before.image.has_value() != after.image.has_value())
+    return std::string("it would assemble differently");
+  if (before.image) {
+    for (std::size_t address = 0; address < before.image->words.size(); ++address) {
+      if (before.image->words[address] != after.image->words[address])
+        return "the word at address " + hex2(static_cast<int>(address)) + " would be " +
+               word_text(after.image->words[address]) + " instead of " +
+               word_text(before.image->words[address]);
+    }
+  }
+  return std::nullopt;
+}
+
 /// The answer about the name at the request's position, as the run saw it; null when the run
 /// saw no name there or there is no run.
 template <typename Answer>
@@ -185,7 +283,7 @@ Json answer_at_name(const Analysis* run, const std::string& text, Encoding encod
     return nullptr;
   const Lines now(text);
   const View view(*run, now, encoding);
-  const Occurrence* occurrence = view.occurrence_at(params.at("position"));
+  const Occurrence* occurrence = view.occurrence_at(position_of(params));
   return occurrence == nullptr ? Json(nullptr) : answer(view, *occurrence);
 }
 
@@ -194,60 +292,109 @@ Json answer_at_name(const Analysis* run, const std::string& text, Encoding encod
 Server::Server(std::function<void(const Json&)> send, Clock::duration debounce)
     : send_(std::move(send)), debounce_(debounce) {}
 
-void Server::frame_error(std::string_view what) {
-  send_(error_response(nullptr, kParseError, "unreadable frame: " + std::string(what)));
+void Server::receive(const protocol::ReadBody& message, Clock::time_point now) {
+  switch (message.error) {
+    case protocol::BodyError::none:
+      break;
+    case protocol::BodyError::frame:
+      send_(error_response(nullptr, kParseError, "unreadable frame: " + message.reason));
+      return;
+    case protocol::BodyError::not_json:
+      send_(error_response(nullptr, kParseError, "the message is not JSON: " + message.reason));
+      return;
+    case protocol::BodyError::too_deep:
+    case protocol::BodyError::too_large:
+      send_(error_response(nullptr, kInvalidRequest, message.reason));
+      return;
+  }
+  const Json& value = message.value;
+  if (!value.is_array()) {
+    if (auto answer = handle(value, now))
+      send_(*answer);
+    return;
+  }
+  if (value.empty()) {
+    send_(error_response(nullptr, kInvalidRequest, "an empty batch"));
+    return;
+  }
+  // A batch: each message is handled as if it had come alone, and the answers go back together.
+  Json answers = Json::array();
+  for (const Json& one : value) {
+    if (auto answer = handle(one, now))
+      answers.push_back(std::move(*answer));
+  }
+  if (!answers.empty())
+    send_(answers);
 }
 
-void Server::receive(std::string_view body, Clock::time_point now) {
-  Json message = Json::parse(body, nullptr, false);
-  if (message.is_discarded()) {
-    send_(error_response(nullptr, kParseError, "the message is not JSON"));
-    return;
+std::optional<Json> Server::handle(const Json& message, Clock::time_point now) {
+  if (!message.is_object())
+    return error_response(nullptr, kInvalidRequest, "a message must be an object");
+  const auto id_member = message.find("id");
+  const bool has_id = id_member != message.end();
+  const bool valid_id = has_id && (id_member->is_string() || id_member->is_number_integer());
+  const Json id = valid_id ? *id_member : Json(nullptr);
+  const auto method_member = message.find("method");
+  if (method_member == message.end()) {
+    // A response to a request of ours would land here, but the server sends none.
+    if (message.contains("result") || message.contains("error"))
+      return std::nullopt;
+    return error_response(id, kInvalidRequest, "not a request or notification");
   }
-  if (message.is_array()) {
-    // A batch: each message is handled as if it had come alone.
-    for (const Json& one : message)
-      handle(one, now);
-    return;
+  if (has_id && !valid_id)
+    return error_response(nullptr, kInvalidRequest, "the id must be a string or an integer");
+  const auto version = message.find("jsonrpc");
+  const char* wrong = nullptr;
+  if (version == message.end() || *version != "2.0")
+    wrong = "the message must say \"jsonrpc\": \"2.0\"";
+  else if (!method_member->is_string())
+    wrong = "the method must be a string";
+  const auto params_member = message.find("params");
+  static const Json kNoParams = Json::object();
+  if (params_member != message.end() && !params_member->is_object() && !params_member->is_array())
+    wrong = "the params must be an object or an array";
+  if (wrong != nullptr) {
+    // A notification that is not one cannot be answered.
+    if (!has_id)
+      return std::nullopt;
+    return error_response(id, kInvalidRequest, wrong);
   }
-  handle(message, now);
-}
-
-void Server::handle(const Json& message, Clock::time_point now) {
-  const bool has_id = message.is_object() && message.contains("id") &&
-                      (message["id"].is_number_integer() || message["id"].is_string());
-  const Json id = has_id ? message["id"] : Json(nullptr);
-  if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
-    // A response to a request of ours would land here too, but the server sends none.
-    if (!(message.is_object() && (message.contains("result") || message.contains("error"))))
-      send_(error_response(id, kInvalidRequest, "not a request or notification"));
-    return;
-  }
-  const std::string method = message["method"];
-  const Json params = message.value("params", Json::object());
+  const std::string& method = method_member->get_ref<const std::string&>();
+  const Json& params = params_member == message.end() ? kNoParams : *params_member;
   if (!has_id) {
     try {
       notification(method, params, now);
     } catch (const std::bad_alloc&) {
       throw;
-    } catch (const std::exception&) {
-      // A notification has no answer; one that cannot be read is left unanswered.
+    } catch (const std::exception& error) {
+      log_refusal(method, error.what());
     }
-    return;
+    return std::nullopt;
   }
   try {
     if (!initialized_ && method != "initialize")
       throw Refusal{kServerNotInitialized, "the server is not initialized"};
     if (shut_down_)
       throw Refusal{kInvalidRequest, "the server has been shut down"};
-    send_({{"jsonrpc", "2.0"}, {"id", id}, {"result", request(method, params)}});
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", request(method, params)}};
   } catch (const Refusal& refusal) {
-    send_(error_response(id, refusal.code, refusal.message));
+    return error_response(id, refusal.code, refusal.message);
+  } catch (const TypeError& error) {
+    return error_response(id, kInvalidParams, std::string("invalid parameters: ") + error.what());
   } catch (const std::bad_alloc&) {
-    send_(error_response(id, kInternalError, "out of memory"));
+    return error_response(id, kInternalError, "out of memory");
   } catch (const std::exception& error) {
-    send_(error_response(id, kInvalidParams, std::string("invalid parameters: ") + error.what()));
+    return error_response(id, kInternalError, error.what());
   }
+}
+
+void Server::log_refusal(const std::string& method, std::string_view why) {
+  constexpr int kMessageError = 1;
+  send_({{"jsonrpc", "2.0"},
+         {"method", "window/logMessage"},
+         {"params",
+          {{"type", kMessageError},
+           {"message", "rovan-lsp: " + method + " refused: " + std::string(why)}}}});
 }
 
 Json Server::request(const std::string& method, const Json& params) {
@@ -295,12 +442,20 @@ void Server::notification(const std::string& method, const Json& params, Clock::
 Json Server::initialize(const Json& params) {
   if (initialized_)
     throw Refusal{kInvalidRequest, "initialize was already received"};
-  const Json encodings = params.value("capabilities", Json::object())
-                             .value("general", Json::object())
-                             .value("positionEncodings", Json::array());
-  for (const Json& offered : encodings) {
-    if (offered == "utf-8")
-      encoding_ = Encoding::utf8;
+  const Json* capabilities = params.is_object()
+                                 ? optional_member(params, "params", "capabilities", Type::object)
+                                 : nullptr;
+  const Json* general =
+      capabilities ? optional_member(*capabilities, "params.capabilities", "general", Type::object)
+                   : nullptr;
+  const Json* encodings = general ? optional_member(*general, "params.capabilities.general",
+                                                    "positionEncodings", Type::array)
+                                  : nullptr;
+  if (encodings != nullptr) {
+    for (const Json& offered : *encodings) {
+      if (offered == "utf-8")
+        encoding_ = Encoding::utf8;
+    }
   }
   initialized_ = true;
   return {{"capabilities",
@@ -317,42 +472,76 @@ Json Server::initialize(const Json& params) {
 }
 
 void Server::open(const Json& params) {
-  const Json& item = params.at("textDocument");
-  const std::string uri = item.at("uri");
-  Document& document = documents_[uri];
-  document = Document{};
-  document.text = item.at("text").get<std::string>();
-  document.version = item.value("version", Json(nullptr));
-  run(uri, document);
+  // Everything is read and checked before the document exists, so that every request finds
+  // a document with a run.
+  const Json& item = member(params, "params", "textDocument", Type::object);
+  const std::string& uri = string_member(item, "params.textDocument", "uri");
+  const std::string& text = string_member(item, "params.textDocument", "text");
+  const Json* version = optional_member(item, "params.textDocument", "version", Type::integer);
+  Document document;
+  document.text = text;
+  if (version != nullptr)
+    document.version = version->get<std::int64_t>();
+  const auto [place, added] = documents_.insert_or_assign(uri, std::move(document));
+  try {
+    run(uri, place->second);
+  } catch (...) {
+    documents_.erase(place);
+    throw;
+  }
 }
 
 void Server::change(const Json& params, Clock::time_point now) {
-  const std::string uri = params.at("textDocument").at("uri");
+  const std::string& uri = uri_of(params);
+  const Json* version = optional_member(member(params, "params", "textDocument", Type::object),
+                                        "params.textDocument", "version", Type::integer);
+  const Json& changes = member(params, "params", "contentChanges", Type::array);
+  // Every change is checked before the first is applied: a change refused half way leaves the
+  // document as it was.
+  struct Edit {
+    std::optional<std::pair<Position, Position>> range;
+    const std::string* text;
+  };
+  std::vector<Edit> edits;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const std::string path = "params.contentChanges[" + std::to_string(i) + "]";
+    const Json& change = changes[i];
+    if (!change.is_object())
+      throw TypeError(path + " must be an object");
+    Edit edit{std::nullopt, &string_member(change, path, "text")};
+    if (const Json* range = optional_member(change, path, "range", Type::object)) {
+      const auto position = [&](std::string_view name) {
+        const std::string at = path + ".range." + std::string(name);
+        const Json& where = member(*range, path + ".range", name, Type::object);
+        return Position{unsigned_member(where, at, "line"),
+                        unsigned_member(where, at, "character")};
+      };
+      edit.range = std::pair(position("start"), position("end"));
+    }
+    edits.push_back(edit);
+  }
   const auto found = documents_.find(uri);
   if (found == documents_.end())
     return;
   Document& document = found->second;
-  for (const Json& change : params.at("contentChanges")) {
-    if (!change.contains("range")) {
-      document.text = change.at("text").get<std::string>();
+  for (const Edit& edit : edits) {
+    if (!edit.range) {
+      document.text = *edit.text;
       continue;
     }
     const Lines lines(document.text);
-    const Json& range = change["range"];
-    const auto at = [&](const Json& position) {
-      return lines.offset({position.at("line"), position.at("character")}, encoding_);
-    };
-    const std::size_t start = at(range.at("start"));
-    const std::size_t end = std::max(start, at(range.at("end")));
-    document.text.replace(start, end - start, change.at("text").get<std::string>());
+    const std::size_t start = lines.offset(edit.range->first, encoding_);
+    const std::size_t end = std::max(start, lines.offset(edit.range->second, encoding_));
+    document.text.replace(start, end - start, *edit.text);
   }
-  document.version = params["textDocument"].value("version", Json(nullptr));
+  document.version =
+      version != nullptr ? std::optional(version->get<std::int64_t>()) : std::nullopt;
   document.pending = true;
   document.due = now + debounce_;
 }
 
 void Server::close(const Json& params) {
-  const std::string uri = params.at("textDocument").at("uri");
+  const std::string uri = uri_of(params);
   if (documents_.erase(uri) != 0)
     send_({{"jsonrpc", "2.0"},
            {"method", "textDocument/publishDiagnostics"},
@@ -417,13 +606,13 @@ void Server::publish(const std::string& uri, const Document& document) {
          {"message", report.text}});
   }
   Json params = {{"uri", uri}, {"diagnostics", diagnostics}};
-  if (document.version.is_number_integer())
-    params["version"] = document.version;
+  if (document.version)
+    params["version"] = *document.version;
   send_({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}});
 }
 
 Server::Document& Server::document(const Json& params) {
-  const std::string uri = params.at("textDocument").at("uri");
+  const std::string& uri = uri_of(params);
   const auto found = documents_.find(uri);
   if (found == documents_.end())
     throw Refusal{kRequestFailed, "the document is not open: " + uri};
@@ -435,14 +624,15 @@ Server::Document& Server::document(const Json& params) {
 Json Server::hover(const Json& params) {
   const Document& doc = document(params);
   const Lines now(doc.text);
-  const std::size_t line = params.at("position").at("line");
+  const Position position = position_of(params);
+  const std::size_t line = position.line;
   if (line >= now.count())
     return nullptr;
   std::vector<std::string> parts;
 
   if (const Analysis* resolved = run_reaching(doc.latest, doc.resolved, doc.logged, 4)) {
     const View view(*resolved, now, encoding_);
-    if (const Occurrence* occurrence = view.occurrence_at(params.at("position"))) {
+    if (const Occurrence* occurrence = view.occurrence_at(position)) {
       const Symbol& symbol = resolved->symbols[occurrence->symbol];
       const Statement& home = resolved->statements[symbol.statement];
       std::string text = "(" + std::string(kind_name(symbol.kind)) + ") `" + symbol.name + "` = `" +
@@ -487,7 +677,7 @@ Json Server::definition(const Json& params) {
                         params, [&](const View& view, const Occurrence& occurrence) {
                           for (const Occurrence& other : view.analysis.occurrences) {
                             if (other.symbol == occurrence.symbol && other.definition)
-                              return view.location(params["textDocument"]["uri"], other);
+                              return view.location(uri_of(params), other);
                           }
                           return Json(nullptr);
                         });
@@ -495,8 +685,11 @@ Json Server::definition(const Json& params) {
 
 Json Server::references(const Json& params) {
   const Document& doc = document(params);
-  const bool declarations =
-      params.value("context", Json::object()).value("includeDeclaration", true);
+  const Json* context = optional_member(params, "params", "context", Type::object);
+  const Json* declaration =
+      context ? optional_member(*context, "params.context", "includeDeclaration", Type::boolean)
+              : nullptr;
+  const bool declarations = declaration == nullptr || declaration->get<bool>();
   return answer_at_name(
       run_reaching(doc.latest, doc.resolved, doc.logged, 4), doc.text, encoding_, params,
       [&](const View& view, const Occurrence& occurrence) {
@@ -504,7 +697,7 @@ Json Server::references(const Json& params) {
         for (const Occurrence& other : view.analysis.occurrences) {
           if (other.symbol != occurrence.symbol || (other.definition && !declarations))
             continue;
-          Json place = view.location(params["textDocument"]["uri"], other);
+          Json place = view.location(uri_of(params), other);
           if (!place.is_null())
             places.push_back(place);
         }
@@ -520,21 +713,21 @@ Json Server::prepare_rename(const Json& params) {
                   "correct the error first"};
   const Lines now(doc.text);
   const View view(*doc.latest, now, encoding_);
-  const Occurrence* occurrence = view.occurrence_at(params.at("position"));
+  const Occurrence* occurrence = view.occurrence_at(position_of(params));
   if (occurrence == nullptr)
     throw Refusal{kRequestFailed, "only a label, a CONSTANT name or a NAMEREG name can be renamed"};
   return view.range(occurrence->line, occurrence->span);
 }
 
 Json Server::rename(const Json& params) {
-  const Json range = prepare_rename(params);
-  const Document& doc = documents_.at(params["textDocument"]["uri"]);
+  const std::string& name = string_member(params, "params", "newName");
+  prepare_rename(params);
+  const Document& doc = document(params);
   const Analysis& run = *doc.latest;
   const Lines now(doc.text);
   const View view(run, now, encoding_);
-  const Occurrence& occurrence = *view.occurrence_at(params.at("position"));
+  const Occurrence& occurrence = *view.occurrence_at(position_of(params));
   const Symbol& symbol = run.symbols[occurrence.symbol];
-  const std::string name = params.at("newName");
   if (name == symbol.name)
     return {{"changes", Json::object()}};
   for (const Symbol& other : run.symbols) {
@@ -542,22 +735,26 @@ Json Server::rename(const Json& params) {
       throw Refusal{kRequestFailed, "'" + name + "' is already the name of a " +
                                         std::string(kind_name(other.kind))};
   }
-  // The assembler decides what a name may be: the program with the new name must assemble
-  // exactly as far, and with the same reports, as it does now.
+  // The assembler decides what a name may be: the program with the new name must be the same
+  // program, word for word.
   const auto trial = analyse(renamed_text(run, occurrence.symbol, name));
-  if (trial->passes_done < run.passes_done || trial->reports.size() != run.reports.size() ||
-      trial->occurrences.size() != run.occurrences.size()) {
-    std::string reason = trial->reports.empty()
-                             ? std::string("it would change what other names mean")
-                             : trial->reports.front().text;
-    throw Refusal{kRequestFailed, "'" + name + "' cannot be the new name: " + reason};
-  }
+  std::optional<std::string> reason = difference(run, *trial, symbol.name, name);
+  if (!reason && trial->occurrences.size() != run.occurrences.size())
+    reason = "it would change what other names mean";
+  // Even where the program would stay the same, a name that reads as a register or a word of
+  // the language would mislead its reader.
+  if (!reason && reads_as_register(name))
+    reason = "it reads as register s" + to_upper(name.substr(1));
+  if (!reason && is_language_word(name))
+    reason = "'" + to_upper(name) + "' is a word of the language";
+  if (reason)
+    throw Refusal{kRequestFailed, "'" + name + "' cannot be the new name: " + *reason};
   Json edits = Json::array();
   for (const Occurrence& other : run.occurrences) {
     if (other.symbol == occurrence.symbol)
       edits.push_back({{"range", view.range(other.line, other.span)}, {"newText", name}});
   }
-  return {{"changes", {{params["textDocument"]["uri"].get<std::string>(), edits}}}};
+  return {{"changes", {{uri_of(params), edits}}}};
 }
 
 Json Server::document_symbols(const Json& params) {
@@ -593,7 +790,7 @@ Json Server::document_symbols(const Json& params) {
 
 Json Server::completion(const Json& params) {
   const Document& doc = document(params);
-  const std::size_t line = params.at("position").at("line");
+  const std::size_t line = position_of(params).line;
   Json items = Json::array();
   const auto add = [&](std::string_view label, int kind, std::string detail) {
     items.push_back({{"label", label}, {"kind", kind}, {"detail", std::move(detail)}});
@@ -635,16 +832,28 @@ Json Server::formatting(const Json& params) {
     return Json::array();
   const Lines now(doc.text);
   const std::string_view line_end = now.line_end();
+  // The assembler reads nothing from a byte 26 on: the lines from the one that holds it stay
+  // as they stand, and the .fmt lines of the statements before it replace theirs.
+  std::size_t stop_line = 0;
+  while (stop_line < now.count() && now.line(stop_line).find(kEndOfFileByte) == std::string::npos)
+    ++stop_line;
+  std::size_t statements = 0;
+  for (const Statement& statement : doc.latest->statements)
+    statements += statement.line < stop_line ? 1 : 0;
   std::string text;
   std::string_view formatted = *doc.latest->formatted;
-  while (!formatted.empty()) {
+  for (; statements != 0 && !formatted.empty(); --statements) {
     const std::size_t end = formatted.find("\r\n");
     text.append(formatted.substr(0, end));
     text.append(line_end);
     formatted.remove_prefix(std::min(end + 2, formatted.size()));
   }
+  if (stop_line < now.count())
+    text.append(doc.text, now.offset({stop_line, 0}, Encoding::utf8));
   if (text == doc.text)
     return Json::array();
+  if (const auto reason = difference(*doc.latest, *analyse(text)))
+    throw Refusal{kRequestFailed, "formatting would change the program: " + *reason};
   const std::size_t last = now.count() - 1;
   return Json::array({{{"range",
                         {{"start", {{"line", 0}, {"character", 0}}},

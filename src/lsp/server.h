@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,11 +14,12 @@
 
 #include "lsp/analysis.h"
 #include "lsp/text.h"
+#include "protocol/json.h"
 
 namespace rovan::lsp {
 
 using Clock = std::chrono::steady_clock;
-using Json = nlohmann::json;
+using Json = protocol::Json;
 
 class Server {
  public:
@@ -25,11 +27,13 @@ class Server {
   /// has come for `debounce`.
   Server(std::function<void(const Json&)> send, Clock::duration debounce);
 
-  /// One message body from the client; a body that is not a message is answered with the
-  /// protocol's error.
-  void receive(std::string_view body, Clock::time_point now);
-  /// A frame that could not be read.
-  void frame_error(std::string_view what);
+  /// One message from the client, or what was refused in its place: every request gets
+  /// exactly one answer, and so does every refused frame or body (with a null id).
+  void receive(const protocol::ReadBody& message, Clock::time_point now);
+  /// The same for a body not yet read.
+  void receive(std::string_view body, Clock::time_point now) {
+    receive(protocol::read_body(body), now);
+  }
   /// Runs the assembler on the documents whose quiet time is over and publishes their
   /// diagnostics; gives the time of the next run due, if any.
   std::optional<Clock::time_point> run_due(Clock::time_point now);
@@ -42,7 +46,7 @@ class Server {
  private:
   struct Document {
     std::string text;
-    Json version;
+    std::optional<std::int64_t> version;
     bool pending = false;
     Clock::time_point due;
     /// The latest run, and the latest that got past pass 4 and pass 6; often all one.
@@ -51,12 +55,15 @@ class Server {
     std::shared_ptr<const Analysis> logged;
   };
 
-  void handle(const Json& message, Clock::time_point now);
+  /// The answer to one message, if it needs one.
+  std::optional<Json> handle(const Json& message, Clock::time_point now);
   Json request(const std::string& method, const Json& params);
   void notification(const std::string& method, const Json& params, Clock::time_point now);
 
   Json initialize(const Json& params);
   void open(const Json& params);
+  /// Tells the client, which sees no answer to a notification, why one was refused.
+  void log_refusal(const std::string& method, std::string_view why);
   void change(const Json& params, Clock::time_point now);
   void close(const Json& params);
   Json hover(const Json& params);

@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "isa/version.h"
-#include "lsp/framing.h"
 #include "lsp/server.h"
 #include "platform/platform.h"
+#include "protocol/framing.h"
+#include "protocol/message_reader.h"
 
 namespace {
 
@@ -77,12 +78,12 @@ int serve() {
   bool client_gone = false;
   lsp::Server server(
       [&](const lsp::Json& message) {
-        if (!client_gone && !write_all(lsp::frame(
+        if (!client_gone && !write_all(rovan::protocol::frame(
                                 message.dump(-1, ' ', false, lsp::Json::error_handler_t::replace))))
           client_gone = true;
       },
       kDebounce);
-  lsp::FrameReader reader;
+  rovan::protocol::MessageReader reader;
   const auto input = std::make_shared<Input>();
   std::thread(read_input, input).detach();
   std::string bytes;
@@ -105,14 +106,9 @@ int serve() {
       break;  // the client closed its end without the exit notification
     reader.feed(bytes);
     bytes.clear();
-    for (auto event = reader.next();
-         event.kind != lsp::FrameReader::Kind::none && !server.exiting() && !client_gone;
-         event = reader.next()) {
-      if (event.kind == lsp::FrameReader::Kind::error)
-        server.frame_error(event.text);
-      else
-        server.receive(event.text, lsp::Clock::now());
-    }
+    rovan::protocol::ReadBody message;
+    while (!server.exiting() && !client_gone && reader.next(message))
+      server.receive(message, lsp::Clock::now());
   }
   return server.exiting() ? server.exit_status() : 1;
 }

@@ -206,13 +206,15 @@ const initialize = framed(JSON.stringify({jsonrpc: '2.0', id: 1, method: 'initia
                                           params: {capabilities: {}}}));
 
 function malformed() {
-  const errorCodes = (messages) => messages.map((m) => m.error ? m.error.code : 'ok');
-  // Bad frames and bad JSON are answered with a parse error, and reading goes on.
+  const errorCodes = (messages) => messages.map(
+      (m) => Array.isArray(m) ? errorCodes(m) : m.error ? m.error.code : 'ok');
+  // A bad frame and bad JSON are answered with a parse error; what follows a bad frame up to
+  // the next Content-Length is passed over, and reading goes on.
   let run = raw(['Content-Length: abc\r\n\r\n', 'no colon here\r\n\r\n', '\r\n\r\n',
                  framed('{"jsonrpc": "2.0", "id": 7, '), framed('[1]'), initialize,
                  framed('{"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{}}'),
                  'Content-Length: 99999999999\r\n\r\n']);
-  assert.deepStrictEqual(errorCodes(run.messages), [-32700, -32700, -32700, -32700, -32600, 'ok', -32602, -32700]);
+  assert.deepStrictEqual(errorCodes(run.messages), [-32700, -32700, [-32600], 'ok', -32602, -32700]);
   assert.deepStrictEqual([run.status, run.signal], [1, null], 'input ends without exit: status 1');
   // Before initialize every request is refused; exit without shutdown is status 1.
   run = raw([framed('{"jsonrpc":"2.0","id":1,"method":"shutdown"}'),
