@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 # new tool joins by its target name here and a page of the same name.
 set(ROVAN_PROGRAMS rovan rovan-dis rovan-sim)
 if(TARGET rovan-lsp)
-  list(APPEND ROVAN_PROGRAMS rovan-lsp)
+  list(APPEND ROVAN_PROGRAMS rovan-lsp rovan-dap)
 endif()
 
 # The example programs and both templates, without what a run in examples/ leaves behind.
