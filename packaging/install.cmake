@@ -179,6 +179,7 @@ cycle without hardware, so firmware can be tested in CI. The processor
 itself is in /usr/share/rovan/hdl as VHDL and Verilog, and rovan-run-firmware
 runs an image on it in GHDL, Icarus Verilog or Verilator. rovan-lsp is the
 assembler as a language server, for errors, hover, rename and formatting
-as one types in any editor. Example programs and templates are in
+as one types in any editor, and rovan-dap a debugger for editors that steps
+firmware forwards and backwards, cycle for cycle. Example programs and templates are in
 /usr/share/doc/rovan/examples.")
 include(CPack)
