@@ -279,6 +279,10 @@ void Server::request(const Json& message) {
       stopped(session_->pause());
     return;
   }
+  const bool moves = command == "continue" || command == "next" || command == "stepIn" ||
+                     command == "stepOut" || command == "stepBack" || command == "reverseContinue";
+  if (!moves)
+    throw Refusal{"unknown request '" + command + "'"};
   if (!configured_)
     throw Refusal{"'" + command + "' before 'configurationDone'"};
   if (busy())
@@ -293,12 +297,8 @@ void Server::request(const Json& message) {
       work();  // a step ends at once, or runs on in slices like a continue
     return;
   }
-  if (command == "stepBack" || command == "reverseContinue") {
-    respond(message);
-    stopped(command == "stepBack" ? session_->step_back() : session_->reverse_continue());
-    return;
-  }
-  throw Refusal{"unknown request '" + command + "'"};
+  respond(message);
+  stopped(command == "stepBack" ? session_->step_back() : session_->reverse_continue());
 }
 
 void Server::launch(const Json& request, const Json& arguments) {
@@ -375,6 +375,10 @@ void Server::begin() {
     if (const std::optional<sim::Stop> stop = session_->stopped_here())
       outcome = {Reason::end, *stop, true};
     stopped(outcome);
+    return;
+  }
+  if (const std::optional<Reason> reason = session_->breakpoint_here()) {
+    stopped({*reason, {}, false});
     return;
   }
   session_->start(Move::run);

@@ -74,6 +74,8 @@ std::optional<Reason> Session::breakpoint_here() const {
     return Reason::label;
   if (instruction_breaks_[pc])
     return Reason::instruction;
+  if (machine_.cycle() == 0 && cycle_breaks_.count(0) != 0)
+    return Reason::cycle;
   return std::nullopt;
 }
 

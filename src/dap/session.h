@@ -72,6 +72,10 @@ class Session {
   /// Back to the latest boundary before this one where a breakpoint holds, or to the start.
   Outcome reverse_continue();
 
+  /// The breakpoint that holds where the machine is, if any: a run from reset is to stop on one
+  /// at its first boundary, which no move forwards stops at.
+  std::optional<Reason> breakpoint_here() const;
+
   const sim::Machine& machine() const { return machine_; }
   std::vector<Frame> frames() const;
   /// Where the machine stops at its current boundary, when it does.
@@ -93,8 +97,6 @@ class Session {
   /// One step, logging interrupt entries and RETURNIs the run has not passed before.
   sim::Step step_logged();
   void log(const Event& event);
-  /// The breakpoint that holds at the current boundary, if any.
-  std::optional<Reason> breakpoint_here() const;
   /// Runs forwards to a breakpoint, `target`, the machine's stop or the end of the budget.
   std::optional<Outcome> run_forwards(std::uint64_t budget_end);
   Outcome end_outcome(const sim::Stop& stop, std::uint64_t started_at);
