@@ -105,7 +105,8 @@ std::optional<std::uint8_t> address_of(const std::string& reference, std::int64_
 
 }  // namespace
 
-Server::Server(std::function<void(const Json&)> send) : send_(std::move(send)) {}
+Server::Server(std::function<void(const Json&)> send, std::uint64_t slice)
+    : send_(std::move(send)), slice_(slice) {}
 
 Server::~Server() = default;
 
@@ -387,7 +388,7 @@ void Server::begin() {
 void Server::work() {
   if (!busy())
     return;
-  const std::optional<Outcome> outcome = session_->advance(kRunSlice);
+  const std::optional<Outcome> outcome = session_->advance(slice_);
   if (outcome)
     stopped(*outcome);
   else

@@ -22,8 +22,8 @@ inline constexpr std::uint64_t kRunSlice = std::uint64_t{1} << 24;
 
 class Server {
  public:
-  /// `send` takes each message for the client.
-  explicit Server(std::function<void(const Json&)> send);
+  /// `send` takes each message for the client; a run goes on `slice` cycles at a time.
+  explicit Server(std::function<void(const Json&)> send, std::uint64_t slice = kRunSlice);
   ~Server();
 
   /// One message from the client, or what was refused in its place.
@@ -73,6 +73,7 @@ class Server {
   std::size_t client_line(std::size_t line) const { return line + (lines_from_1_ ? 1 : 0); }
 
   std::function<void(const Json&)> send_;
+  std::uint64_t slice_;
   std::int64_t seq_ = 1;
   bool initialized_ = false;
   bool lines_from_1_ = true;
