@@ -26,6 +26,9 @@ sim::Limits with_history(sim::Limits limits) {
   return limits;
 }
 
+/// Interrupt entries and returns the log keeps: 64 MiB.
+constexpr std::size_t kMostEvents = std::size_t{1} << 22;
+
 /// Every boundary is an even cycle: each instruction and each interrupt entry takes two.
 std::uint64_t boundary_at_or_after(std::uint64_t cycle) {
   return cycle + (cycle & 1);
@@ -81,8 +84,13 @@ std::optional<Reason> Session::breakpoint_here() const {
 
 void Session::log(const Event& event) {
   // The run is the same every time: what was passed before is in the log already.
-  if (event.cycle >= explored_)
-    events_.push_back(event);
+  if (event.cycle < explored_)
+    return;
+  // A very long run with interrupts keeps its latest events: a routine entered before them and
+  // still running then shows as a call.
+  if (events_.size() >= kMostEvents)
+    events_.erase(events_.begin(), events_.begin() + kMostEvents / 2);
+  events_.push_back(event);
 }
 
 sim::Step Session::step_logged() {

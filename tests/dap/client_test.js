@@ -220,6 +220,24 @@ test('step back and reverse continue from the end of ten million cycles', async 
   await stopAfter(dc, dc.continueRequest({threadId: 1}), 'end');
 });
 
+test('pause stops a long run where it is, and restart assembles the file again', async (dc) => {
+  fs.writeFileSync(file('spin.rvn'), 'start: ADD s0, 01\n       ADDCY s1, 00\n       JUMP start\n');
+  const assembled = childProcess.spawnSync(...command(rovanPath, ['spin']), {cwd: folder});
+  assert.strictEqual(assembled.status, 0);
+  await dc.launch({program: file('spin.rvn'), maxCycles: 1000000000000});
+  await dc.configurationDoneRequest();
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await stopAfter(dc, dc.pauseRequest({threadId: 1}), 'pause');
+  const paused = await expectExact(dc, 'paused', file('spin.hex'), null);
+  assert.ok(paused > 0);
+  fs.writeFileSync(file('spin.rvn'), 'start: ADD s0, 05\n       JUMP start\n');
+  await stopAfter(dc, dc.restartRequest({arguments: {program: file('spin.rvn'), stopOnEntry: true}}),
+                  'entry');
+  await stopAfter(dc, dc.stepInRequest({threadId: 1}), 'step');
+  const registers = (await dc.variablesRequest({variablesReference: 1})).body.variables;
+  assert.strictEqual(registers[0].value, '05');
+});
+
 test('a source with errors ends the launch with the assembler\'s report', async (dc) => {
   fs.writeFileSync(file('bad.rvn'), 'start: LOAD s0, 00\n       FLY s0\n');
   await dc.initializeRequest();
