@@ -238,7 +238,9 @@ Machine::Machine(const Program& program, const Stimulus& stimulus, const Limits&
   }
   set_traps(Until{});
   stack_limit_ = std::clamp(limits.stack_depth, 0, static_cast<int>(state_.stack.size()));
-  limit_start_ = limits.max_cycles >= 1 ? limits.max_cycles - 1 : 0;
+  // Past half the counter's range (more than rovan-sim takes) the loop's sums could overflow.
+  const std::uint64_t max_cycles = std::min(limits.max_cycles, kNever / 2);
+  limit_start_ = max_cycles >= 1 ? max_cycles - 1 : 0;
 
   port_index_.fill(-1);
   for (const auto& [port, values] : stimulus.inputs) {
@@ -247,7 +249,8 @@ Machine::Machine(const Program& program, const Stimulus& stimulus, const Limits&
     port_index_[port] = static_cast<std::int16_t>(port_values_.size());
     port_values_.push_back(values);
   }
-  cursors_.assign(port_values_.size(), 0);
+  for (const std::vector<std::uint8_t>& values : port_values_)
+    ports_.push_back({values.data(), static_cast<std::uint32_t>(values.size() - 1), 0});
 
   requests_ = stimulus.interrupts;
   std::sort(requests_.begin(), requests_.end());
@@ -323,7 +326,8 @@ Snapshot Machine::snapshot() const {
     const std::uint64_t periods = cycle_ / every_ + 1;
     s.next_periodic = periods > kNever / every_ ? kNever : periods * every_;
   }
-  s.cursors = cursors_;
+  for (const Port& port : ports_)
+    s.cursors.push_back(port.next);
   return s;
 }
 
@@ -333,8 +337,8 @@ void Machine::restore(const Snapshot& snapshot) {
   pending_ = snapshot.irq_pending;
   next_request_ = snapshot.next_request;
   next_periodic_ = snapshot.next_periodic;
-  cursors_ = snapshot.cursors;
-  cursors_.resize(port_values_.size(), 0);
+  for (std::size_t i = 0; i < ports_.size(); ++i)
+    ports_[i].next = i < snapshot.cursors.size() ? snapshot.cursors[i] : 0;
 }
 
 void Machine::record() {
@@ -366,15 +370,15 @@ std::uint8_t Machine::read_port(std::uint8_t number) {
   const int index = port_index_[number];
   if (index < 0)
     return 0;
-  const std::vector<std::uint8_t>& values = port_values_[static_cast<std::size_t>(index)];
-  std::uint32_t& cursor = cursors_[static_cast<std::size_t>(index)];
-  const std::uint8_t value = values[cursor];
-  if (cursor + 1 < values.size())
-    ++cursor;
+  Port& port = ports_[static_cast<std::size_t>(index)];
+  const std::uint8_t value = port.values[port.next];
+  port.next += port.next < port.last ? 1 : 0;
   return value;
 }
 
-// Both loops run the plain instructions through this one function, so that they cannot differ.
+// `step` runs every instruction but the few it knows alone through this function, and so does the
+// fast loop near a horizon; the fast loop's own code for whole blocks must agree with it, which
+// the machine's property tests and fuzz target check against stepping.
 inline bool Machine::execute_plain(const Op& op, State& s, std::uint64_t cycle,
                                    std::uint8_t& next) {
   std::uint8_t& x = s.registers[op.x];
@@ -546,8 +550,16 @@ static_assert(!z_of(flags_of(false, true)) && c_of(flags_of(false, true)) == 1);
 static_assert(z_of(flags_of(true, false)) && c_of(flags_of(true, false)) == 0);
 static_assert(!z_of(flags_of(false, false)) && c_of(flags_of(false, false)) == 0);
 
+/// 2 × Z + C of each value the flags can hold, the bit of a condition's mask.
+constexpr auto kFlagBit = [] {
+  std::array<std::uint8_t, 512> bits{};
+  for (unsigned flags = 0; flags < bits.size(); ++flags)
+    bits[flags] = static_cast<std::uint8_t>(unsigned{z_of(flags)} * 2 + c_of(flags));
+  return bits;
+}();
+
 bool happens_lazy(std::uint8_t when, unsigned flags) {
-  return (when >> (unsigned{z_of(flags)} * 2 + c_of(flags))) & 1;
+  return (when >> kFlagBit[flags]) & 1;
 }
 
 }  // namespace
@@ -561,7 +573,7 @@ bool happens_lazy(std::uint8_t when, unsigned flags) {
 // Left to itself GCC merges the jumps of all the instructions' code back into one.
 __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
-void Machine::run_fast(std::uint64_t horizon) {
+void Machine::run_fast(std::uint64_t target, bool watch_entry) {
   // Each Kind's code, in the order of Kind; the kinds that `step` runs leave the loop.
   // clang-format off
   static void* const kCode[] = {
@@ -573,38 +585,67 @@ void Machine::run_fast(std::uint64_t horizon) {
       &&do_rr, &&do_sl0, &&do_sl1, &&do_slx,
       &&do_sla, &&do_rl, &&do_input_k, &&do_input_r,
       &&do_output_k, &&do_output_r, &&do_jump, &&do_call,
-      &&do_return_, &&do_disable_interrupt, &&do_leave, &&do_leave,
-      &&do_leave, &&do_leave, &&do_leave, &&do_leave};
+      &&do_return_, &&do_disable_interrupt, &&do_leave, &&do_returni,
+      &&do_returni, &&do_enable_interrupt, &&do_leave, &&do_leave};
   // clang-format on
   static_assert(std::size(kCode) == Kind::trap + 1);
-  // Local copies, so that the loop keeps them in registers.
-  State s = state_;
+  // Each address's code, found again only when the traps have changed: the jump to the next
+  // instruction waits for one load, not two.
+  if (codes_stale_) {
+    for (std::size_t address = 0; address < fast_ops_.size(); ++address)
+      codes_[address] = kCode[fast_ops_[address].kind];
+    codes_stale_ = false;
+  }
+  // PC, flags and cycle are local, so that the loop keeps them in registers.
+  State& s = state_;
   std::uint8_t* const r = s.registers.data();
   unsigned flags = flags_of(s.z, s.c);
   std::uint64_t cycle = cycle_;
+  std::uint64_t horizon = this->horizon(target);
   std::uint8_t pc = s.pc;
   std::uint8_t start = pc;  // where the block being run began: its cycles are counted at its end
   const Op* op = nullptr;
   const auto ran = [&] { return 2 * std::uint64_t{static_cast<std::uint8_t>(pc - start)}; };
 #define ROVAN_NEXT()   \
   op = &fast_ops_[pc]; \
-  goto* kCode[op->kind]
+  goto* codes_[pc]
 
   // A block: the straight instructions from here and the change of flow that ends them run
   // without a look at the cycle when the last of them starts before the horizon. Nearer to it,
-  // or in a program with no change of flow to end a block, one instruction at a time, through
+  // one instruction at a time, through
   // the code that `step` runs. Each change of flow starts the next block itself, so that its
   // jump too is predicted on its own.
-#define ROVAN_BLOCK()                                                              \
-  start = pc;                                                                      \
-  if (straight_[pc] == 255 || cycle + 2 * std::uint64_t{straight_[pc]} >= horizon) \
-    goto one_at_a_time;                                                            \
+#define ROVAN_BLOCK()                                      \
+  start = pc;                                              \
+  if (cycle + 2 * std::uint64_t{straight_[pc]} >= horizon) \
+    goto one_at_a_time;                                    \
   ROVAN_NEXT()
 
   ROVAN_BLOCK();
 one_at_a_time:
-  if (cycle >= horizon)
-    goto leave;
+  if (cycle >= horizon) {
+    // Where only a request's raise ends the run here, the request is taken in, and an entry
+    // that `step` would make without a fault is made here; anything else is the slow path's.
+    // (A trap at PC too: the caller looks at this boundary before the entry.)
+    if (cycle >= target || cycle >= limit_start_ || (history_ && cycle >= history_->next_cycle) ||
+        watch_entry || fast_ops_[pc].kind == Kind::trap)
+      goto leave;
+    cycle_ = cycle;
+    absorb();
+    if (pending_ && s.ie) {
+      if (s.stack_depth >= stack_limit_)
+        goto leave;
+      s.stack[static_cast<std::size_t>(s.stack_depth++)] = pc;
+      s.saved_z = z_of(flags);
+      s.saved_c = c_of(flags) != 0;
+      s.ie = false;
+      pending_ = false;
+      pc = 0xFF;
+      cycle += 2;
+    }
+    horizon = this->horizon(target);
+    ROVAN_BLOCK();
+  }
   {
     s.pc = pc;
     s.z = z_of(flags);
@@ -860,13 +901,30 @@ do_return_:
   cycle += ran() + 2;
   pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
   ROVAN_BLOCK();
+do_returni:
+  if (s.stack_depth == 0)
+    goto do_leave;
+  cycle += ran() + 2;
+  pc = s.stack[static_cast<std::size_t>(--s.stack_depth)];
+  flags = flags_of(s.saved_z, s.saved_c);
+  s.ie = op->kind == Kind::returni_enable;
+  // A request that waits is taken at this boundary, which only the slow path does.
+  if (s.ie && pending_)
+    goto leave;
+  ROVAN_BLOCK();
+do_enable_interrupt:
+  cycle += ran() + 2;
+  ++pc;
+  s.ie = true;
+  if (pending_)
+    goto leave;
+  ROVAN_BLOCK();
 do_leave:
   cycle += ran();
 leave:
   s.pc = pc;
   s.z = z_of(flags);
   s.c = c_of(flags) != 0;
-  state_ = s;
   cycle_ = cycle;
 #undef ROVAN_BLOCK
 #undef ROVAN_NEXT
@@ -956,6 +1014,7 @@ std::uint64_t Machine::horizon(std::uint64_t target) const {
 }
 
 void Machine::set_traps(const Until& until) {
+  codes_stale_ = true;
   fast_ops_ = ops_;
   for (std::size_t address = 0; address < ops_.size(); ++address) {
     const Op& op = ops_[address];
@@ -966,8 +1025,8 @@ void Machine::set_traps(const Until& until) {
       fast_ops_[address].kind = Kind::trap;
   }
   // How many straight instructions (no change of flow, no trap) run from each address on,
-  // counted back from the end of each run of them. A program of nothing else has no block end:
-  // 255 tells the loop so.
+  // counted back from the end of each run of them. A program of nothing else gets a trap at 00,
+  // so that every block ends within 256 instructions: `step` runs that one.
   const auto is_straight = [&](std::size_t address) {
     return fast_ops_[address].kind <= Kind::output_r ||
            fast_ops_[address].kind == Kind::disable_interrupt;
@@ -976,8 +1035,8 @@ void Machine::set_traps(const Until& until) {
   while (start < fast_ops_.size() && is_straight(start))
     ++start;
   if (start == fast_ops_.size()) {
-    straight_.fill(255);
-    return;
+    fast_ops_[0].kind = Kind::trap;
+    start = 0;
   }
   unsigned count = 0;
   for (std::size_t step = 0; step < fast_ops_.size(); ++step) {
@@ -1003,7 +1062,7 @@ Paused Machine::run_until(const Until& until) {
     absorb();
     if (!(pending_ && state_.ie)) {
       const std::uint64_t before = cycle_;
-      run_fast(horizon(until.cycle));
+      run_fast(until.cycle, until.interrupt);
       if (cycle_ != before) {
         moved = true;
         continue;

@@ -181,8 +181,9 @@ class Machine {
   void set_traps(const Until& until);
   std::uint8_t read_port(std::uint8_t number);
   bool execute_plain(const Op& op, State& s, std::uint64_t cycle, std::uint8_t& next);
-  /// Runs plain instructions until PC reaches a trap or the cycle reaches `horizon`.
-  void run_fast(std::uint64_t horizon);
+  /// Runs until PC reaches a trap or something only `step` does, a boundary at or after
+  /// `target`, or an interrupt entry when `watch_entry`.
+  void run_fast(std::uint64_t target, bool watch_entry);
   void record();
 
   Program program_;
@@ -195,8 +196,13 @@ class Machine {
 
   // The input ports: each listed port's values and cursor; other ports read 00.
   std::vector<std::vector<std::uint8_t>> port_values_;
-  std::array<std::int16_t, 256> port_index_{};  ///< into port_values_, or -1
-  std::vector<std::uint32_t> cursors_;
+  std::array<std::int16_t, 256> port_index_{};  ///< into port_values_ and ports_, or -1
+  struct Port {
+    const std::uint8_t* values;
+    std::uint32_t last;  ///< the index of the last value, which repeats
+    std::uint32_t next;
+  };
+  std::vector<Port> ports_;
 
   // The interrupt line: requests raised so far merge into one pending request.
   std::vector<std::uint64_t> requests_;
@@ -210,6 +216,8 @@ class Machine {
   std::array<Op, isa::kMemorySize> fast_ops_{};  ///< ops_ with the traps of the current pause
   /// Straight instructions (no change of flow, no trap) in fast_ops_ from each address on.
   std::array<std::uint8_t, isa::kMemorySize> straight_{};
+  std::array<void*, isa::kMemorySize> codes_{};  ///< where the fast loop's code of each is
+  bool codes_stale_ = true;
   std::unique_ptr<History> history_;
 };
 

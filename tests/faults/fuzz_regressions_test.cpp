@@ -11,6 +11,7 @@
 #include "fuzz/harness.h"
 #include "fuzz/tool_harness.h"
 #include "support/scratch.h"
+#include "tests/sim/generated.h"
 
 namespace rovan {
 namespace {
@@ -67,6 +68,15 @@ TEST(FuzzRegressions, KeptToolInputsRunCleanly) {
   for (const fs::path& input : kept_inputs("round_trip"))
     EXPECT_EQ("", fuzz::check_round_trip(folder.path(), testing::read_file(input), vhd, coe))
         << input;
+}
+
+TEST(FuzzRegressions, KeptMachineDrivesAgreeWithStepping) {
+  for (const fs::path& input : kept_inputs("machine")) {
+    const std::string bytes = testing::read_file(input);
+    EXPECT_EQ("", sim::testing::check_machine_input(
+                      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+        << input;
+  }
 }
 
 TEST(FuzzHarness, TheToolChecksHoldForImagesOfEveryFormat) {

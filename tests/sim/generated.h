@@ -200,6 +200,23 @@ inline std::string describe(const Snapshot& s) {
   return text;
 }
 
+/// Numbers drawn from a fuzz input's bytes, two at a time; zeros once they run out.
+class BytePicker {
+ public:
+  BytePicker(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  unsigned operator()(unsigned below) {
+    unsigned value = 0;
+    for (int i = 0; i < 2; ++i)
+      value = value << 8 | (next_ < size_ ? data_[next_++] : 0);
+    return value % below;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t next_ = 0;
+};
+
 /// Collects the outputs a driven machine reports.
 class OutputLog : public OutputSink {
  public:
@@ -313,6 +330,14 @@ std::string drive_and_check(const GeneratedRun& run, Pick pick, unsigned command
       return at + "going back reported outputs";
   }
   return {};
+}
+
+/// The machine fuzz target's work on one input: a run and 48 commands drawn from its bytes.
+inline std::string check_machine_input(const std::uint8_t* data, std::size_t size) {
+  BytePicker bytes(data, size);
+  const auto pick = [&bytes](unsigned below) { return bytes(below); };
+  const GeneratedRun run = generate_run(pick);
+  return drive_and_check(run, pick, 48);
 }
 
 }  // namespace rovan::sim::testing

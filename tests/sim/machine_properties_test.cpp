@@ -7,6 +7,7 @@
 #include <random>
 
 #include "tests/sim/generated.h"
+#include "tests/sim/program.h"
 
 namespace rovan::sim {
 namespace {
@@ -51,6 +52,28 @@ TEST(MachineProperties, RunningToABoundaryEqualsSteppingThere) {
     EXPECT_EQ(stepped.stop, straight.run_until().stop) << "run " << n;
     EXPECT_EQ(stepped.boundaries.back(), straight.snapshot()) << "run " << n;
   }
+}
+
+TEST(MachineProperties, AProgramWithoutAChangeOfFlowRunsRoundAndRound) {
+  // No block ends anywhere: the run goes round the memory, its instructions counted exactly.
+  GeneratedRun run;
+  for (unsigned address = 0; address < 256; ++address)
+    run.program[address] = word::add(address % 3, 1);
+  run.stimulus.interrupts = {777};
+  run.limits.max_cycles = 5001;
+  const Stepped stepped = step_from_reset(run);
+  for (const std::uint64_t target : {510u, 512u, 514u, 4000u}) {
+    Machine machine(run.program, run.stimulus, run.limits);
+    Until until;
+    until.cycle = target;
+    ASSERT_EQ(Pause::cycle, machine.run_until(until).why);
+    EXPECT_EQ(stepped.boundaries[target / 2], machine.snapshot()) << target;
+  }
+  Machine machine(run.program, run.stimulus, run.limits);
+  EXPECT_EQ(stepped.stop, machine.run_until().stop);
+  EXPECT_EQ(stepped.boundaries.back(), machine.snapshot());
+  // 2500 instructions: nine rounds of 85 ADDs to s1, then 65 more among addresses 00 to C3.
+  EXPECT_EQ((9 * 85 + 65) % 256, machine.state().registers[1]);
 }
 
 TEST(MachineProperties, GoingBackThenSteppingEqualsTheRunFromReset) {
