@@ -17,6 +17,7 @@ reads and writes exactly as many bytes in 256 KiB blocks, and prints the ratio o
 """
 
 import argparse
+import json
 import os
 import resource
 import shutil
@@ -273,6 +274,70 @@ def bench_lsp(lsp_change, work, repeat):
     return met
 
 
+LSP_BUFFER_LINES = 1_000_000
+LSP_MEMORY_TARGET = 40  # times the text
+LSP_OPEN_TARGET = 2  # times the assembler's processor time on the same text on disk
+
+
+def processor_time(command, cwd, stdin_path):
+    """Processor seconds (user and system) and peak resident bytes of one run of a command."""
+    with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as devnull:
+        child = subprocess.Popen(command, cwd=cwd, stdin=stdin, stdout=devnull, stderr=devnull)
+        _, status, usage = os.wait4(child.pid, 0)
+    if os.waitstatus_to_exitcode(status) < 0:
+        sys.exit(f"{command[0]} ended by a signal")
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
+
+
+def bench_lsp_buffer(lsp, rovan, templates, work, repeat):
+    """The language server on a 1,000,000-line buffer: its peak memory against the text, and
+    its processor time from the didOpen to the first diagnostics (the whole process: reading
+    the message, the run in memory, the answer) against the assembler's own run of the same
+    text on disk."""
+    folder = os.path.join(work, "lsp-large")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    source = os.path.join(folder, "prog.rvn")
+    write_source(source, LSP_BUFFER_LINES)
+    for name in ("ROM_form.vhd", "ROM_form.coe"):
+        shutil.copy(os.path.join(templates, name), folder)
+    with open(source, "rb") as f:
+        text = f.read().decode("ascii")
+    session = os.path.join(folder, "session")
+    with open(session, "wb") as out:
+        for message in (
+                {"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"capabilities": {}}},
+                {"jsonrpc": "2.0", "method": "textDocument/didOpen",
+                 "params": {"textDocument": {"uri": "file:///prog.rvn", "languageId": "rovan",
+                                             "version": 1, "text": text}}},
+                {"jsonrpc": "2.0", "id": 2, "method": "shutdown"},
+                {"jsonrpc": "2.0", "method": "exit"}):
+            body = json.dumps(message).encode()
+            out.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+    server_times, assembler_times, peak = [], [], 0
+    for _ in range(max(1, repeat)):
+        seconds, rss = processor_time([lsp], folder, session)
+        server_times.append(seconds)
+        peak = max(peak, rss)
+        seconds, _ = processor_time([rovan, "prog"], folder, os.devnull)
+        assembler_times.append(seconds)
+    server, assembler = min(server_times), min(assembler_times)
+    memory = peak / len(text)
+    print()
+    print(f"language server: a {LSP_BUFFER_LINES:,}-line buffer ({len(text) / 1e6:.1f} MB): "
+          f"peak memory {peak / 1e6:.0f} MB = {memory:.1f}x the text; processor time to its "
+          f"first diagnostics {server:.2f} s = {server / assembler:.2f}x the assembler's "
+          f"{assembler:.2f} s on disk")
+    met_memory = memory <= LSP_MEMORY_TARGET
+    met_time = server <= LSP_OPEN_TARGET * assembler
+    print(("met:    " if met_memory else "MISSED: ") +
+          f"peak memory at most {LSP_MEMORY_TARGET}x the text")
+    print(("met:    " if met_time else "MISSED: ") +
+          f"processor time to the first diagnostics at most {LSP_OPEN_TARGET}x the assembler's")
+    shutil.rmtree(folder, ignore_errors=True)
+    return met_memory and met_time
+
+
 DAP_CYCLES = 1_000_000_000
 DAP_STEP_TARGET_MS = 10
 DAP_RATE_TARGET = 0.9
@@ -345,6 +410,7 @@ def main():
     parser.add_argument("--floor", required=True, help="where to build the floor program")
     parser.add_argument("--pairs", type=int, default=500, help="timed pairs of the typical run")
     parser.add_argument("--lsp-change", help="bench/lsp_change.cpp built, for the server row")
+    parser.add_argument("--lsp", help="rovan-lsp, for the large buffer's rows")
     parser.add_argument("--dap-steps", help="bench/dap_steps.cpp built, for the adapter rows")
     args = parser.parse_args()
 
@@ -367,6 +433,9 @@ def main():
         met = bench_verilator(args.firmware, args.rovan, args.templates, args.work) and met
     if args.lsp_change:
         met = bench_lsp(args.lsp_change, args.work, args.repeat) and met
+    if args.lsp:
+        met = bench_lsp_buffer(args.lsp, args.rovan, args.templates, args.work,
+                               args.repeat) and met
     if args.dap_steps and args.sim:
         met = bench_dap(args.dap_steps, args.rovan, args.sim, args.templates, args.work,
                         args.repeat) and met

@@ -18,7 +18,7 @@ using Json = nlohmann::json;
 inline constexpr std::size_t kMaxDepth = 64;
 /// What the tree of a message may cost, in bytes of memory for each byte of its text (beyond
 /// a small floor). With the text itself and its frame, a message costs at most 20 times its size.
-inline constexpr std::size_t kTreeCostFactor = 16;
+inline constexpr std::size_t kTreeCostFactor = 14;
 
 /// What a body turned out to be.
 enum class BodyError {
