@@ -1,12 +1,15 @@
 // Fuzz target: exchanges between a client and the debug adapter. An input is one message body a
 // line, each framed as a client frames it, or, after a '!', bytes written as they stand (broken
 // frames). The exchange mutator cuts, repeats, swaps and inserts whole messages as well as
-// changing bytes, so that runs reach launched programs, breakpoints and moves both ways.
+// changing bytes, so that runs reach launched programs, breakpoints and moves both ways. Every
+// request whose frame and JSON were intact must get exactly one response, until a disconnect.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -111,22 +114,49 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t sent = 0;
+  // Requests sent and responses given, by sequence number.
+  std::map<std::int64_t, int> requests;
+  std::map<std::int64_t, int> responses;
+  bool owed = true;
   rovan::dap::Server server(
       [&](const rovan::dap::Json& message) {
         sent += message.dump(-1, ' ', false, rovan::dap::Json::error_handler_t::replace).size();
+        if (message.value("type", "") == "response")
+          ++responses[message["request_seq"].get<std::int64_t>()];
       },
       4096);
   rovan::protocol::MessageReader reader;
   for (const std::string& line : lines_of(input)) {
     if (server.ended())
       break;
-    reader.feed(line.starts_with('!') ? line.substr(1) : rovan::protocol::frame(with_folder(line)));
+    if (line.starts_with('!')) {
+      // Bytes as they stand may swallow the frames after them: no answer is owed then.
+      owed = false;
+      reader.feed(line.substr(1));
+    } else {
+      const std::string body = with_folder(line);
+      const rovan::protocol::ReadBody read = rovan::protocol::read_body(body);
+      if (read.error == rovan::protocol::BodyError::none && read.value.is_object() &&
+          read.value.value("type", rovan::dap::Json()) == "request" && read.value.contains("seq") &&
+          read.value["seq"].is_number_integer())
+        ++requests[read.value["seq"].get<std::int64_t>()];
+      reader.feed(rovan::protocol::frame(body));
+    }
     rovan::protocol::ReadBody message;
     while (reader.next(message))
       server.receive(message);
     // A run goes on for a few slices between messages, as it would while the client waits.
     for (int slice = 0; slice < 4 && server.busy(); ++slice)
       server.work();
+  }
+  // A request without a usable number is answered too, naming 0.
+  responses.erase(0);
+  requests.erase(0);
+  if (owed && !server.ended() && requests != responses) {
+    for (const auto& [seq, count] : requests)
+      std::fprintf(stderr, "request %lld sent %d times, answered %d times\n",
+                   static_cast<long long>(seq), count, responses[seq]);
+    std::abort();
   }
   return 0;
 }

@@ -118,21 +118,37 @@ void Server::event(const std::string& name, Json body) {
   send_({{"seq", seq_++}, {"type", "event"}, {"event", name}, {"body", std::move(body)}});
 }
 
+namespace {
+
+/// The command a response names: the request's, or "" when it had none that is a string.
+Json command_of(const Json& request) {
+  const auto command = request.find("command");
+  return command != request.end() && command->is_string() ? *command : Json("");
+}
+
+/// The sequence number a response names: the request's, or 0 when it had none that is a number.
+Json request_seq(const Json& request) {
+  const auto seq = request.find("seq");
+  return seq != request.end() && seq->is_number_integer() ? *seq : Json(0);
+}
+
+}  // namespace
+
 void Server::respond(const Json& request, Json body) {
   send_({{"seq", seq_++},
          {"type", "response"},
-         {"request_seq", request.value("seq", Json(0))},
+         {"request_seq", request_seq(request)},
          {"success", true},
-         {"command", request.value("command", Json(""))},
+         {"command", command_of(request)},
          {"body", std::move(body)}});
 }
 
 void Server::refuse(const Json& request, const std::string& text) {
   send_({{"seq", seq_++},
          {"type", "response"},
-         {"request_seq", request.value("seq", Json(0))},
+         {"request_seq", request_seq(request)},
          {"success", false},
-         {"command", request.value("command", Json(""))},
+         {"command", command_of(request)},
          {"message", text},
          {"body", {{"error", {{"id", 1}, {"format", text}, {"showUser", true}}}}}});
 }
