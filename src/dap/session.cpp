@@ -104,6 +104,11 @@ sim::Step Session::step_logged() {
   return step;
 }
 
+bool Session::passed_cycle_break(std::uint64_t from) const {
+  const auto next = cycle_breaks_.upper_bound(from);
+  return next != cycle_breaks_.end() && *next <= machine_.cycle();
+}
+
 std::optional<sim::Stop> Session::stopped_here() {
   const sim::Snapshot before = machine_.snapshot();
   sink_->quiet = true;
@@ -158,6 +163,8 @@ std::optional<Outcome> Session::run_forwards(std::uint64_t budget_end) {
       const sim::Step step = step_logged();
       if (step.kind == sim::Step::Kind::stopped)
         return end_outcome(step.stop, move_start_);
+      if (passed_cycle_break(step.cycle))
+        return Outcome{Reason::cycle, {}, false};
       if (auto outcome = arrived())
         return outcome;
       continue;
@@ -172,8 +179,14 @@ std::optional<Outcome> Session::run_forwards(std::uint64_t budget_end) {
         next_cycle_break == cycle_breaks_.end() ? UINT64_MAX : *next_cycle_break;
     until.cycle = std::min(cycle_break, budget_end);
     const sim::Paused paused = machine_.run_until(until);
-    if (paused.why == sim::Pause::interrupt)
+    if (paused.why == sim::Pause::interrupt) {
       log({machine_.cycle() - 2, state.stack_depth - 1, true});
+      // The run pauses right after an entry, before it looks at the cycle.
+      if (passed_cycle_break(machine_.cycle() - 2)) {
+        explored_ = std::max(explored_, machine_.cycle());
+        return Outcome{Reason::cycle, {}, false};
+      }
+    }
     explored_ = std::max(explored_, machine_.cycle());
     switch (paused.why) {
       case sim::Pause::stopped:
@@ -214,6 +227,8 @@ std::optional<Outcome> Session::advance(std::uint64_t budget) {
         return finish(end_outcome(step.stop, move_start_));
       if (move_ == Move::step_in)
         return finish({Reason::step, {}, false});
+      if (passed_cycle_break(step.cycle))
+        return finish({Reason::cycle, {}, false});
       if (step.kind == sim::Step::Kind::interrupt) {
         // The instruction has not run yet: back from the routine, step over it.
         target_ = Return{depth, step.address};

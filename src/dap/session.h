@@ -97,6 +97,9 @@ class Session {
   /// One step, logging interrupt entries and RETURNIs the run has not passed before.
   sim::Step step_logged();
   void log(const Event& event);
+  /// A cycle breakpoint lies after `from` and at or before the current boundary: a step taken by
+  /// hand, or an interrupt entry, passed it.
+  bool passed_cycle_break(std::uint64_t from) const;
   /// Runs forwards to a breakpoint, `target`, the machine's stop or the end of the budget.
   std::optional<Outcome> run_forwards(std::uint64_t budget_end);
   Outcome end_outcome(const sim::Stop& stop, std::uint64_t started_at);

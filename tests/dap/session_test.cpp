@@ -231,6 +231,32 @@ TEST_F(SessionTest, CycleBreakpointsHoldGoingForwardsAndBackwards) {
   EXPECT_EQ(0u, session_.machine().cycle());
 }
 
+// Boundaries the run reaches without looking at the cycle itself: the end of an interrupt entry,
+// and of a RETURNI the session steps by hand to log it.
+TEST_F(SessionTest, ACycleBreakpointHoldsAtTheEndOfAnEntryAndOfAReturni) {
+  const std::uint8_t returni = address_of(18);
+  std::uint64_t entered = 0;
+  std::uint64_t returned = 0;
+  while (entered == 0 || returned == 0) {
+    const sim::State& state = session_.machine().state();
+    const std::uint64_t at = session_.machine().cycle();
+    const bool entering = session_.machine().irq_pending() && state.ie;
+    const bool returning = state.pc == returni;
+    ASSERT_EQ(Reason::step, move(Move::step_in).reason);
+    if (entering && entered == 0)
+      entered = at + 2;
+    if (returning && returned == 0)
+      returned = at + 2;
+  }
+  for (const std::uint64_t boundary : {entered, returned}) {
+    session_.set_cycle_breakpoints({});
+    EXPECT_EQ(Reason::entry, session_.reverse_continue().reason);
+    session_.set_cycle_breakpoints({boundary - 1});
+    EXPECT_EQ(Reason::cycle, move(Move::run).reason) << boundary;
+    EXPECT_EQ(boundary, session_.machine().cycle());
+  }
+}
+
 TEST_F(SessionTest, OutputsAreToldOnceEachTimeTheRunPassesThemForwards) {
   const Outcome end = move(Move::run);
   ASSERT_EQ(Reason::end, end.reason);
