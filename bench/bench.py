@@ -279,6 +279,21 @@ LSP_MEMORY_TARGET = 40  # times the text
 LSP_OPEN_TARGET = 2  # times the assembler's processor time on the same text on disk
 
 
+def write_short_source(path, total_lines):
+    """The program spread over short comment lines (about 10 bytes a line, as an editor's
+    buffer that has grown long by lines rather than by text): what costs memory per line, not
+    per byte, shows."""
+    program = program_lines()
+    with open(path, "w", encoding="ascii", newline="", buffering=1 << 20) as out:
+        placed = 0
+        for t in range(total_lines):
+            if placed < len(program) and placed * total_lines // len(program) <= t:
+                out.write(program[placed] + "\r\n")
+                placed += 1
+            else:
+                out.write(f"; {t:06d}\r\n")
+
+
 def processor_time(command, cwd, stdin_path):
     """Processor seconds (user and system) and peak resident bytes of one run of a command."""
     with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as devnull:
@@ -298,7 +313,7 @@ def bench_lsp_buffer(lsp, rovan, templates, work, repeat):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     source = os.path.join(folder, "prog.rvn")
-    write_source(source, LSP_BUFFER_LINES)
+    write_short_source(source, LSP_BUFFER_LINES)
     for name in ("ROM_form.vhd", "ROM_form.coe"):
         shutil.copy(os.path.join(templates, name), folder)
     with open(source, "rb") as f:

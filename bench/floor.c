@@ -1,8 +1,8 @@
 /* The floor of a typical run, for bench/run: the file work of one assembly and nothing else.
  *
- * The same calls on the same files in the same order as the assembler: a lock on the folder,
- * the source opened and checked, the thirteen deletions, then each pass reading the file before
- * it and writing its own, every opened file checked with fstat. The bytes written are those of
+ * The same calls on the same files in the same order as the assembler: a lock on the folder and
+ * on its lock file, the source opened and checked, the thirteen deletions, then each pass reading
+ * the file before it and writing its own, every opened file checked with fstat. The bytes written are those of
  * a real run of the same source, compiled in from floor_data.h, which bench/bench.py generates;
  * the console text goes to standard output in one piece.
  *
@@ -66,6 +66,16 @@ int main(void) {
   const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0 || flock(folder, LOCK_EX | LOCK_NB) != 0)
     fail("cannot lock", ".");
+  /* The folder's lock file, missing here, made for the run's time and checked after locking. */
+  struct stat held, named;
+  int lock_file = openat(folder, ".rovan.lock", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (lock_file < 0)
+    lock_file = openat(folder, ".rovan.lock",
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+  if (lock_file < 0 || fchmod(lock_file, 0666) != 0 || fstat(lock_file, &held) != 0 ||
+      flock(lock_file, LOCK_EX | LOCK_NB) != 0 || fstat(lock_file, &held) != 0 ||
+      fstatat(folder, ".rovan.lock", &named, AT_SYMLINK_NOFOLLOW) != 0)
+    fail("cannot lock", ".rovan.lock");
   const int source = open_checked("prog.rvn", O_RDONLY | O_NONBLOCK);
   const char* const stale[] = {"pass1.dat", "pass2.dat", "pass3.dat",  "pass4.dat", "pass5.dat",
                                "constant.txt", "labels.txt", kLog, kCoe, kFmt, kHex, kDec, kVhd};
@@ -99,6 +109,8 @@ int main(void) {
 
   if (write(STDOUT_FILENO, kConsole, kConsoleSize) != (ssize_t)kConsoleSize)
     fail("cannot write", "the console");
+  unlinkat(folder, ".rovan.lock", 0);
+  close(lock_file);
   close(folder);
   return 0;
 }

@@ -27,8 +27,8 @@ using rovan::lsp::Json;
 constexpr const char* kUri = "file:///fuzz.rvn";
 
 const char* const kPrograms[] = {
-    "CONSTANT max, 10\nNAMEREG s1, count\nstart: LOAD count, max\n  ADD count, 01\n"
-    "  JUMP NZ, start\n  OUTPUT count, (s2)\n",
+    ("CONSTANT max, 10\nNAMEREG s1, count\nstart: LOAD count, max\n  ADD count, 01\n"
+     "  JUMP NZ, start\n  OUTPUT count, (s2)\n"),
     "loop: INPUT s0, 01\n OUTPUT s0, 02\n JUMP loop\n",
     "LOAD s0, nowhere\nJUMP missing\n",
     "ADDRESS 10\nfirst: RETURN\n\x1a after the end\nLOAD s0, 01\n",
@@ -125,45 +125,59 @@ Json params_of(const std::string& method, FuzzedDataProvider& data) {
   return params;
 }
 
-/// Some member somewhere in `value`, to be broken.
-Json* some_member(Json& value, FuzzedDataProvider& data) {
-  Json* at = &value;
-  while ((at->is_object() || at->is_array()) && !at->empty() && data.ConsumeBool()) {
-    auto it = at->begin();
-    std::advance(it, data.ConsumeIntegralInRange<std::size_t>(0, at->size() - 1));
-    at = &*it;
+/// Every value within `message` but the message itself, each as likely to be broken.
+std::vector<Json*> parts_of(Json& message) {
+  std::vector<Json*> parts;
+  std::vector<Json*> open = {&message};
+  while (!open.empty()) {
+    Json* at = open.back();
+    open.pop_back();
+    if (at != &message)
+      parts.push_back(at);
+    if (at->is_object() || at->is_array()) {
+      for (Json& inner : *at)
+        open.push_back(&inner);
+    }
   }
-  return at;
+  return parts;
+}
+
+Json* some_part(Json& message, FuzzedDataProvider& data) {
+  std::vector<Json*> parts = parts_of(message);
+  if (parts.empty())
+    return &message;
+  return parts[data.ConsumeIntegralInRange<std::size_t>(0, parts.size() - 1)];
 }
 
 /// The message broken at the JSON level, as the input says.
 void break_json(Json& message, FuzzedDataProvider& data) {
-  switch (data.ConsumeIntegralInRange(0, 7)) {
+  switch (data.ConsumeIntegralInRange(0, 8)) {
     case 0:
     case 1:
       return;  // left as it is
     case 2:
-      *some_member(message, data) = strange_value(data);
-      return;
     case 3:
+      *some_part(message, data) = strange_value(data);
+      return;
+    case 4:
       if (message.is_object())
         message["id"] = strange_value(data);
       return;
-    case 4: {
-      Json* at = some_member(message, data);
+    case 5: {
+      Json* at = some_part(message, data);
       if (at->is_object() && !at->empty())
         at->erase(at->begin());
       return;
     }
-    case 5: {
-      // Nesting around a member: within the limit, or past it.
+    case 6: {
+      // Nesting around a part: within the limit, or past it.
       Json deep = strange_value(data);
       for (int i = data.ConsumeBool() ? 70 : 10; i > 0; --i)
         deep = Json::array({deep});
-      *some_member(message, data) = deep;
+      *some_part(message, data) = deep;
       return;
     }
-    case 6:
+    case 7:
       message = Json::array({message});
       return;
     default:
@@ -251,11 +265,11 @@ bool valid_id(const Json& message) {
   return message.contains("id") && (message["id"].is_string() || message["id"].is_number_integer());
 }
 
-/// The ids that must be answered once each for one intact body.
-void expect_answers(const Json& body, const std::string& text,
-                    std::map<std::string, int>& expected) {
+/// The ids that must be answered once each for one intact body, as the server reads it.
+void expect_answers(const std::string& text, std::map<std::string, int>& expected) {
   if (depth_of(text) > rovan::protocol::kMaxDepth)
     return;  // refused whole, with a null id
+  const Json body = Json::parse(text);
   const auto one = [&](const Json& message) {
     if (!message.is_object() || !valid_id(message))
       return;
@@ -299,7 +313,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       std::chrono::milliseconds(100));
   rovan::protocol::MessageReader reader;
   auto now = rovan::lsp::Clock::time_point();
+  // To see a finding's exchange: ROVAN_EXCHANGE_DUMP=FILE and the finding as the only input.
+  const char* dump_path = std::getenv("ROVAN_EXCHANGE_DUMP");
+  std::FILE* dump = dump_path != nullptr ? std::fopen(dump_path, "wb") : nullptr;
   const auto deliver = [&](const std::string& stream, std::size_t piece) {
+    if (dump != nullptr)
+      std::fwrite(stream.data(), 1, stream.size(), dump);
     for (std::size_t at = 0; at < stream.size() && !server.exiting(); at += piece) {
       reader.feed(std::string_view(stream).substr(at, piece));
       rovan::protocol::ReadBody message;
@@ -316,7 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                 {{"jsonrpc", "2.0"},
                                  {"method", "textDocument/didOpen"},
                                  {"params", params_of("textDocument/didOpen", data)}}};
-  for (int id = 1; id < 40 && data.remaining_bytes() > 0; ++id) {
+  for (int id = 1; id < 30 && data.remaining_bytes() > 0; ++id) {
     const std::string method =
         kMethods[data.ConsumeIntegralInRange<std::size_t>(0, std::size(kMethods) - 1)];
     Json message = {{"jsonrpc", "2.0"}, {"method", method}, {"params", params_of(method, data)}};
@@ -328,7 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::size_t piece = data.ConsumeIntegralInRange<std::size_t>(1, 4096);
   for (std::size_t i = 0; i < messages.size(); ++i) {
     Json& message = messages[i];
-    if (i >= 2)
+    if (i >= 1)
       break_json(message, data);
     keep_from_exiting(message);
     const std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -347,7 +366,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (lower.find("content-length") != std::string::npos)
       how = Frame::intact;
     if (how == Frame::intact)
-      expect_answers(message, body, expected);
+      expect_answers(body, expected);
     deliver(framed(body, how), piece);
     now += std::chrono::milliseconds(data.ConsumeIntegralInRange(0, 200));
     server.run_due(now);
@@ -361,6 +380,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                      {"params", params_of("textDocument/hover", data)}};
   ++expected[Json("last").dump()];
   deliver(rovan::protocol::frame(last.dump()), piece);
+  if (dump != nullptr)
+    std::fclose(dump);
   for (const auto& [id, count] : answered) {
     if (expected[id] != count)
       fail("id " + id + " answered " + std::to_string(count) + " times, sent " +

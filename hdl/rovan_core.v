@@ -38,7 +38,8 @@ module rovan_core #(
 
   // The machine's state. The registers and the stack are memories with one write port and
   // reads registered at the edge that ends an instruction's first cycle, so that synthesis can
-  // put them in block RAM; a register never written since reset reads 00.
+  // put them in block RAM; a register never written since reset reads 00. Nothing else reads
+  // them (dbg_regs has its own copy below).
   reg [7:0] pc;
   (* ram_style = "block" *) reg [7:0] regs [0:15];
   reg [15:0] written;
@@ -275,11 +276,16 @@ module rovan_core #(
   assign dbg_c = c;
   assign dbg_ie = ie;
   assign dbg_stack_depth = depth;
-  genvar g;
-  generate
-    for (g = 0; g < 16; g = g + 1) begin : dbg_reg
-      assign dbg_regs[8*g+7:8*g] = written[g] ? regs[g] : 8'h00;
-    end
-  endgenerate
+  // dbg_regs shows a copy of the registers in flip-flops, written with them and cleared by
+  // reset, so that the registers keep their two read ports and stay in block RAM wherever
+  // dbg_regs is connected; a design that leaves it open loses the copy in synthesis.
+  reg [127:0] shown;
+  always @(posedge clk) begin
+    if (reset)
+      shown <= 128'd0;
+    else if (reg_write)
+      shown[8*ir[11:8] +: 8] <= reg_value;
+  end
+  assign dbg_regs = shown;
 
 endmodule

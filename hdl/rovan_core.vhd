@@ -63,10 +63,12 @@ architecture rtl of rovan_core is
 
   -- The machine's state. The registers and the stack are memories with one write port and
   -- reads registered at the edge that ends an instruction's first cycle, so that synthesis can
-  -- put them in block RAM; a register never written since reset reads 00.
+  -- put them in block RAM; a register never written since reset reads 00. Nothing else reads
+  -- them (dbg_regs has its own copy below).
   signal pc      : byte := (others => '0');
   signal regs    : byte_array(0 to 15) := (others => (others => '0'));
   signal written : std_logic_vector(15 downto 0) := (others => '0');
+  signal shown   : std_logic_vector(127 downto 0) := (others => '0');
   signal z, c, ie, saved_z, saved_c : std_logic := '0';
   signal depth   : byte := (others => '0');
   signal stack   : byte_array(0 to 2 ** SLOT_BITS - 1);
@@ -376,9 +378,24 @@ begin
   dbg_c <= c;
   dbg_ie <= ie;
   dbg_stack_depth <= std_logic_vector(depth);
-  dbg : for g in 0 to 15 generate
-    dbg_regs(8 * g + 7 downto 8 * g) <= std_logic_vector(regs(g)) when written(g) = '1' else
-                                        (others => '0');
-  end generate dbg;
+  -- dbg_regs shows a copy of the registers in flip-flops, written with them and cleared by
+  -- reset, so that the registers keep their two read ports and stay in block RAM wherever
+  -- dbg_regs is connected; a design that leaves it open loses the copy in synthesis.
+  debug_copy : process (clk)
+  begin
+    if rising_edge(clk) then
+      if reset = '1' then
+        shown <= (others => '0');
+      else
+        -- Register by register, as `written` is, for GHDL's synthesis.
+        for g in 0 to 15 loop
+          if reg_write = '1' and unsigned(ir(11 downto 8)) = g then
+            shown(8 * g + 7 downto 8 * g) <= std_logic_vector(reg_value);
+          end if;
+        end loop;
+      end if;
+    end if;
+  end process debug_copy;
+  dbg_regs <= shown;
 
 end architecture rtl;

@@ -16,6 +16,8 @@ function(rovan_install_examples destination)
     PATTERN "constant.txt" EXCLUDE
     PATTERN "labels.txt" EXCLUDE
     PATTERN "hdl-work" EXCLUDE
+    PATTERN "board-work" EXCLUDE
+    PATTERN "__pycache__" EXCLUDE
     REGEX "/examples/[^/]+\\.(log|fmt|hex|dec|coe|vhd|out)$" EXCLUDE)
   install(FILES examples/ROM_form.coe examples/ROM_form.vhd DESTINATION ${destination})
 endfunction()

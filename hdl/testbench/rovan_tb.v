@@ -3,15 +3,21 @@
 //
 // It reads, from the current folder (run-firmware writes them):
 //   program.hex   the 256 program words
-//   stimulus.txt  hexadecimal numbers: the first cycle at which nothing may start any more, the
-//                 period of `interrupt every` (0: none), whether there are listed requests and the
-//                 last of them, then for each port 00 to FF how many values it gives, then the
-//                 values port after port
-//   raises.txt    the cycles of the listed requests, ascending, without repeats
+//   stimulus.txt  sixteen-digit numbers, one a line: the first cycle at which nothing may start
+//                 any more, the period of `interrupt every` (0: none), whether there are listed
+//                 requests and the last of them, then for each port 00 to FF how many values
+//                 it gives
+//   values.txt    the port values, port after port, two digits a line: each is read when an
+//                 INPUT moves on to it, so their number has no limit
+//   raises.txt    the cycles of the listed requests, ascending, without repeats, sixteen digits
+//                 a line
 // and writes record.txt: an `o CYCLE PORT VALUE` line for each OUTPUT, then one line
 // `s KIND CYCLE PC Z C IE DEPTH s0 .. sF`, KIND 0 halted, 1 cycle limit, 2 fault of an
 // instruction, 3 fault of an interrupt entry; `x TEXT` lines say where the core broke its timing.
-// Everything is hexadecimal.
+// Everything is hexadecimal. Run with +waves, it also writes waves.txt: for each cycle a line
+// `w CYCLE ADDRESS INSTRUCTION IO_PORT IO_IN IO_READ IO_OUT IO_WRITE IRQ IRQ_ACK FAULT PC Z C IE
+// DEPTH REGS PENDING`, the core's ports and state in the cycle's middle and whether a request
+// is waiting (REGS: 32 digits, sF first).
 // SPDX-License-Identifier: MIT
 
 module rovan_tb #(
@@ -19,8 +25,6 @@ module rovan_tb #(
 ) (
   input wire clk
 );
-  localparam integer CAPACITY = 65536;  // port values in all
-
   reg          reset = 1'b1;
   wire [7:0]   address;
   reg  [15:0]  instruction = 16'h0000;
@@ -32,12 +36,12 @@ module rovan_tb #(
   wire [127:0] dbg_regs;
 
   reg [15:0] memory [0:255];
-  reg [7:0]  values [0:CAPACITY-1];
-  reg [31:0] first [0:255];
-  reg [31:0] count [0:255];
-  reg [31:0] next [0:255];
+  reg [63:0] first [0:255];
+  reg [63:0] count [0:255];
+  reg [63:0] next [0:255];
+  reg [7:0]  current [0:255];  // the value an INPUT from each port reads now
 
-  wire [7:0] io_in = count[io_port] == 0 ? 8'h00 : values[first[io_port] + next[io_port]];
+  wire [7:0] io_in = current[io_port];
 
   rovan_core #(.STACK_DEPTH(STACK_DEPTH)) core (
     .clk(clk), .reset(reset), .address(address), .instruction(instruction),
@@ -48,8 +52,9 @@ module rovan_tb #(
 
   reg [63:0] limit_start, every, every_at, last_raise, raise_at, cycle, next_cycle;
   reg        raises_listed, raise_left, running, pending;
-  integer    stimulus, raises, record, port, k, total, edges, hold;
-  reg [63:0] number;
+  integer    stimulus, values, raises, record, waves, port, k, edges, hold;
+  reg [63:0] number, total, left;
+  reg [7:0]  fetched;
   reg [7:0]  held_pc, held_depth;
   reg        held_z, held_c, held_ie;
   reg [127:0] held_regs;
@@ -60,12 +65,31 @@ module rovan_tb #(
     end
   endtask
 
+  // Port value `index` of values.txt, three bytes a line, reached in steps a 32-bit offset holds.
+  task read_value;
+    input  [63:0] index;
+    output [7:0]  value;
+    begin
+      k = $fseek(values, 0, 0);
+      for (left = index * 3; left > 64'h40000000; left = left - 64'h40000000)
+        k = $fseek(values, 32'h40000000, 1);
+      k = $fseek(values, left[31:0], 1);
+      k = $fscanf(values, "%h", number);
+      value = number[7:0];
+    end
+  endtask
+
   initial begin
     $readmemh("program.hex", memory);
     stimulus = $fopen("stimulus.txt", "r");
+    values = $fopen("values.txt", "r");
     raises = $fopen("raises.txt", "r");
     record = $fopen("record.txt", "w");
-    if (stimulus == 0 || raises == 0 || record == 0) begin
+    waves = 0;
+    if ($test$plusargs("waves"))
+      waves = $fopen("waves.txt", "w");
+    if (stimulus == 0 || values == 0 || raises == 0 || record == 0 ||
+        ($test$plusargs("waves") && waves == 0)) begin
       $display("rovan_tb: cannot open the run's files");
       $finish;
     end
@@ -75,13 +99,12 @@ module rovan_tb #(
     for (port = 0; port < 256; port = port + 1) begin
       k = $fscanf(stimulus, "%h", number);
       first[port] = total;
-      count[port] = number[31:0];
+      count[port] = number;
       next[port] = 0;
-      total = total + number[31:0];
-    end
-    for (port = 0; port < total; port = port + 1) begin
-      k = $fscanf(stimulus, "%h", number);
-      values[port] = number[7:0];
+      total = total + number;
+      current[port] = 8'h00;
+      if (count[port] != 0)
+        read_value(first[port], current[port]);
     end
     next_raise;
     every_at = every;
@@ -107,6 +130,8 @@ module rovan_tb #(
         hold = 4;
       end else begin
         $fclose(record);
+        if (waves != 0)
+          $fclose(waves);
         $finish;
       end
     end
@@ -116,6 +141,10 @@ module rovan_tb #(
   // at its boundary (every value read here is still the cycle's own); then the program memory,
   // the port values, the request line and the cycle count for the next one.
   always @(posedge clk) begin
+    if (running && waves != 0)
+      $fwrite(waves, "w %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h %h\n", cycle, address,
+              instruction, io_port, io_in, io_read, io_out, io_write, irq, irq_ack, fault, dbg_pc,
+              dbg_z, dbg_c, dbg_ie, dbg_stack_depth, dbg_regs, pending || irq);
     if (running) begin
       if (io_write)
         $fwrite(record, "o %h %h %h\n", cycle - 64'd1, io_port, io_out);
@@ -127,6 +156,8 @@ module rovan_tb #(
         hold = hold - 1;
         if (hold == 0) begin
           $fclose(record);
+          if (waves != 0)
+            $fclose(waves);
           $finish;
         end
       end else if (cycle[0]) begin
@@ -153,8 +184,11 @@ module rovan_tb #(
         pending <= 1'b0;
       else if (irq)
         pending <= 1'b1;
-      if (io_read && next[io_port] + 1 < count[io_port])
+      if (io_read && next[io_port] + 1 < count[io_port]) begin
         next[io_port] <= next[io_port] + 1;
+        read_value(first[io_port] + next[io_port] + 1, fetched);
+        current[io_port] <= fetched;
+      end
     end
 
     instruction <= memory[address];

@@ -10,12 +10,11 @@ use std.textio.all;
 
 entity rovan_tb is
   generic (
-    STACK_DEPTH : integer range 0 to 255 := 15);
+    STACK_DEPTH : integer range 0 to 255 := 15;
+    WAVES       : boolean := false);  -- also write waves.txt, as rovan_tb.v does with +waves
 end entity rovan_tb;
 
 architecture run of rovan_tb is
-  constant CAPACITY : integer := 65536;  -- port values in all
-
   signal clk         : std_logic := '0';
   signal reset       : std_logic := '1';
   signal address     : std_logic_vector(7 downto 0);
@@ -49,16 +48,22 @@ begin
     subtype word is std_logic_vector(15 downto 0);
     subtype number is unsigned(63 downto 0);
     type words is array (0 to 255) of word;
-    type byte_list is array (0 to CAPACITY - 1) of std_logic_vector(7 downto 0);
     type int_list is array (0 to 255) of integer;
     file stimulus_file : text open read_mode is "stimulus.txt";
+    file values_file   : text open read_mode is "values.txt";
     file raises_file   : text open read_mode is "raises.txt";
     file program_file  : text open read_mode is "program.hex";
     file record_file   : text open write_mode is "record.txt";
+    file waves_file    : text;
+    variable wave_line : line;
+    variable next_in   : std_logic_vector(7 downto 0);
+    variable waiting   : std_logic;
     variable memory : words;
-    variable values : byte_list;
+    -- One character a port value, as many as the input file gives.
+    variable values : line;
     variable first, count, next_value : int_list;
     variable l, out_line : line;
+    variable v8 : std_logic_vector(7 downto 0);
     variable v16 : word;
     variable v64 : std_logic_vector(63 downto 0);
     variable limit_start, every, every_at, last_raise, raise_at, cycle : number;
@@ -93,6 +98,9 @@ begin
     procedure finish_record is
     begin
       file_close(record_file);
+      if WAVES then
+        file_close(waves_file);
+      end if;
       std.env.finish;
     end procedure finish_record;
 
@@ -139,11 +147,17 @@ begin
       next_value(p) := 0;
       total := total + count(p);
     end loop;
-    for k in 0 to total - 1 loop
-      values(k) := std_logic_vector(read_number(7 downto 0));
+    values := new string(1 to total);
+    for k in 1 to total loop
+      readline(values_file, l);
+      hread(l, v8);
+      values(k) := character'val(to_integer(unsigned(v8)));
     end loop;
     next_raise;
     every_at := every;
+    if WAVES then
+      file_open(waves_file, "waves.txt", write_mode);
+    end if;
 
     -- Two edges in reset; cycle 0 ends with the first edge at which reset is 0.
     for e in 1 to 2 loop
@@ -168,9 +182,27 @@ begin
       wait until falling_edge(clk);
       port_number := to_integer(unsigned(io_port));
       if count(port_number) = 0 then
-        io_in <= (others => '0');
+        next_in := (others => '0');
       else
-        io_in <= values(first(port_number) + next_value(port_number));
+        next_in := std_logic_vector(to_unsigned(
+          character'pos(values(first(port_number) + next_value(port_number) + 1)), 8));
+      end if;
+      io_in <= next_in;
+      if WAVES then
+        waiting := '0';
+        if pending or irq = '1' then
+          waiting := '1';
+        end if;
+        write(wave_line, "w " & to_hstring(cycle) & " " & to_hstring(address) & " " &
+              to_hstring(instruction) & " " & to_hstring(io_port) & " " & to_hstring(next_in) &
+              " " & std_logic'image(io_read)(2) & " " & to_hstring(io_out) & " " &
+              std_logic'image(io_write)(2) & " " & std_logic'image(irq)(2) & " " &
+              std_logic'image(irq_ack)(2) & " " & std_logic'image(fault)(2) & " " &
+              to_hstring(dbg_pc) & " " & std_logic'image(dbg_z)(2) & " " &
+              std_logic'image(dbg_c)(2) & " " & std_logic'image(dbg_ie)(2) & " " &
+              to_hstring(dbg_stack_depth) & " " & to_hstring(dbg_regs) & " " &
+              std_logic'image(waiting)(2));
+        writeline(waves_file, wave_line);
       end if;
       if io_write = '1' then
         text("o " & to_hstring(cycle - 1) & " " & to_hstring(io_port) & " " & to_hstring(io_out));

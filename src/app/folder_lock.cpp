@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/process.h"
 
 namespace rovan {
 namespace {
@@ -12,20 +13,21 @@ constexpr std::string_view kWaiting = "rovan: waiting for another run in this fo
 constexpr std::string_view kCannotLock = "rovan: cannot lock this folder: ";
 
 /// Takes the lock, waiting for it if need be; when it cannot be had at all, says so on standard
-/// error and the run goes on unlocked.
-void lock(platform::Folder& folder, bool& waited) {
+/// error and gives false.
+bool lock(platform::Folder& folder, bool& waited) {
   const platform::Folder::Lock lock = folder.try_lock();
   if (lock == platform::Folder::Lock::taken)
-    return;
+    return true;
   if (lock == platform::Folder::Lock::busy) {
     if (!waited) {
       platform::write_standard_error(kWaiting);
       waited = true;
     }
     if (folder.lock())
-      return;
+      return true;
   }
   platform::write_standard_error(std::string(kCannotLock) + folder.why_not() + "\n");
+  return false;
 }
 
 }  // namespace
@@ -46,17 +48,29 @@ FolderLocks::FolderLocks(const std::string& output_folder)
   // names the current folder too, and a second lock on it would wait for the first for ever.
   if (current.found() && outputs.found() && current.same_as(outputs))
     outputs.close();
-  // One order for every run, so two runs never each hold the lock the other waits for; a
-  // stand-in takes the place of its folder in it.
+  // One order for every run, so two runs never each hold the lock the other waits for; within a
+  // folder, its own lock comes before its lock file's.
   if (outputs.found() && (!current.found() || outputs.comes_before(current)))
     std::swap(current, outputs);
   bool waited = false;
-  for (platform::Folder& folder : held_) {
-    if (folder.found())
-      lock(folder, waited);
+  for (int i = 0; i < 2; ++i) {
+    platform::Folder& folder = held_[i];
+    if (!folder.found())
+      continue;
+    if (!lock(folder, waited)) {
+      refused_ = true;
+      return;
+    }
+    if (const char* made = folder.lock_file_made(); made != nullptr)
+      slots_[i] = enter_file_being_written(made);
   }
 }
 
-FolderLocks::~FolderLocks() = default;
+FolderLocks::~FolderLocks() {
+  // Forgotten by the interrupt clean-up before the folders remove them: once removed, the name
+  // may hold another run's lock file.
+  for (const int slot : slots_)
+    leave_file_being_written(slot);
+}
 
 }  // namespace rovan

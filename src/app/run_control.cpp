@@ -105,8 +105,14 @@ int run_in_order(Run& run, std::string_view argument_text) {
     run.source = std::make_unique<InputFile>(run.source_name, run.files);
     // Held until the last file of the run is closed: runs that share a folder take turns.
     std::optional<FolderLocks> locks;
-    if (run.files.shared())
+    if (run.files.shared()) {
       locks.emplace(output_folder(run.base_name));
+      // Never on unlocked: another run could be writing the same files.
+      if (locks->refused()) {
+        end_run(run);
+        return kExitFailure;
+      }
+    }
     clean_up(run);
     return assemble(run);
   } catch (const Failure& failure) {

@@ -1,16 +1,17 @@
 #include "hdl/simulators.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/children.h"
 
 namespace rovan::hdl {
 
@@ -23,37 +24,21 @@ std::string read_whole(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-/// Runs `program` (found on the path) with `arguments` in `folder`, its two streams into `log`,
-/// without a shell: nothing a user wrote is ever read as a command. Throws when it fails.
-void run(const std::vector<std::string>& command, const fs::path& folder, const fs::path& log) {
-  std::vector<char*> argv;
-  for (const std::string& argument : command)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0)
-    throw std::runtime_error("cannot start " + command[0]);
-  if (pid == 0) {
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    const int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (out < 0 || none < 0 || ::dup2(none, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
-        ::chdir(folder.c_str()) != 0)
-      ::_exit(126);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      throw std::runtime_error("lost " + command[0]);
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+/// Runs `command` in `folder`, its two streams into `log`, through the platform's started
+/// programs: no shell, so nothing a user wrote is ever read as a command, and nothing left running
+/// however this run ends. Throws when it fails.
+void run(const std::vector<std::string>& command, const fs::path& folder, const fs::path& log,
+         std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
+  const platform::ProgramEnd end = platform::run_program(command, folder, log, deadline);
+  using Kind = platform::ProgramEnd::Kind;
+  if (end.kind == Kind::timed_out)
+    throw Timeout{};
+  if (end.kind == Kind::exited && end.code == 0)
     return;
-  std::string why = WIFEXITED(status) && WEXITSTATUS(status) == 127
-                        ? command[0] + " was not found; is it installed?"
-                    : WIFEXITED(status)
-                        ? command[0] + " ended with status " + std::to_string(WEXITSTATUS(status))
-                        : command[0] + " was killed by signal " + std::to_string(WTERMSIG(status));
+  std::string why = end.kind == Kind::not_found ? command[0] + " was not found; is it installed?"
+                    : end.kind == Kind::exited
+                        ? command[0] + " ended with status " + std::to_string(end.code)
+                        : command[0] + " was killed by signal " + std::to_string(end.code);
   const std::string messages = read_whole(log);
   if (!messages.empty())
     why += "; its messages:\n" + messages;
@@ -95,7 +80,9 @@ Testbench testbench_of(Simulator simulator) {
 /// A name that changes whenever anything the built testbench depends on changes.
 std::string cache_name(Simulator simulator, const Places& places, int stack_depth) {
   const Testbench bench = testbench_of(simulator);
-  std::string key = bench.tool + "\n" + located(bench.tool) + "\n" + std::to_string(stack_depth);
+  // The recipe's own number changes whenever `build` does.
+  std::string key =
+      bench.tool + "\n" + located(bench.tool) + "\n" + std::to_string(stack_depth) + "\nrecipe 2";
   for (const std::string& source : bench.sources)
     key += "\n" + source + "\n" + read_whole(places.sources / source);
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
@@ -119,6 +106,9 @@ void build(Simulator simulator, const Places& places, int stack_depth, const fs:
     case Simulator::ghdl:
       // The core stays within VHDL-93; the testbench uses VHDL-2008's text procedures.
       run({"ghdl", "-a", "--std=08", "--workdir=.", sources[0], sources[1]}, folder, log);
+      // A code-generating GHDL links an executable here; the in-memory one elaborates at each
+      // run instead.
+      run({"ghdl", "-e", "--std=08", "--workdir=.", "-o", "rovan_tb", "rovan_tb"}, folder, log);
       return;
     case Simulator::icarus:
       run({"iverilog", "-g2005", "-s", "rovan_tb_clock", "-P",
@@ -134,8 +124,119 @@ void build(Simulator simulator, const Places& places, int stack_depth, const fs:
            "-o",           "../tb",      "-MAKEFLAGS", "OPT_FAST=-O2",
            sources[0],     sources[1],   sources[2]},
           folder, log);
+      // Only the executable is run; the objects behind it would weigh on the cache's check.
+      fs::remove_all(folder / "obj");
       return;
   }
+}
+
+std::string display_name(Simulator simulator) {
+  switch (simulator) {
+    case Simulator::ghdl:
+      return "GHDL";
+    case Simulator::icarus:
+      return "Icarus Verilog";
+    case Simulator::verilator:
+      return "Verilator";
+  }
+  return {};
+}
+
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ULL) {
+  for (const char ch : bytes) {
+    hash ^= static_cast<unsigned char>(ch);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+/// The list of a built testbench's files with their sizes and digests, which the cache keeps
+/// beside them and checks before each run: a file lost, cut short or changed is found.
+constexpr const char* kManifest = "manifest";
+
+std::string manifest_of(const fs::path& folder) {
+  std::vector<std::string> lines;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().filename() == kManifest)
+      continue;
+    const std::string bytes = read_whole(entry.path());
+    lines.push_back(fs::relative(entry.path(), folder).generic_string() + " " +
+                    std::to_string(bytes.size()) + " " + std::to_string(fnv1a(bytes)));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\n";
+  return text;
+}
+
+bool intact(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::is_regular_file(folder / kManifest, error))
+    return false;
+  try {
+    return manifest_of(folder) == read_whole(folder / kManifest);
+  } catch (const fs::filesystem_error&) {
+    return false;
+  }
+}
+
+/// The cache cannot take a new testbench: this run builds its own.
+struct CacheUnwritable {
+  std::string reason;
+};
+
+/// The testbench in the cache, built into it first when it is not there or damaged.
+fs::path cached_testbench(Simulator simulator, const Places& places, const RunSettings& settings) {
+  const fs::path built = places.cache / cache_name(simulator, places, settings.stack_depth);
+  std::string why = "none is in " + places.cache.string() +
+                    " yet for these sources, this simulator and this stack depth";
+  std::error_code error;
+  platform::remove_folders_of_runs_gone(places.cache.string());
+  if (fs::exists(built, error)) {
+    if (intact(built))
+      return built;
+    if (settings.note)
+      settings.note("the testbench in " + built.string() + " is damaged; building it again");
+    why = "the one in the cache was damaged";
+    fs::remove_all(built, error);
+    if (error)
+      throw CacheUnwritable{error.message()};
+  }
+  // Built aside and renamed into place, so that runs at the same time never see half a
+  // testbench: the first rename wins and the others throw their own away. A run killed outright
+  // leaves its aside folder to the next run.
+  fs::create_directories(places.cache, error);
+  if (error)
+    throw CacheUnwritable{error.message()};
+  const fs::path aside =
+      places.cache / (built.filename().string() + ".building." + std::to_string(::getpid()));
+  fs::remove_all(aside, error);
+  if (!fs::create_directory(aside, error) || error)
+    throw CacheUnwritable{error ? error.message() : "a folder is in the way"};
+  const std::string aside_name = aside.string();
+  const int slot = platform::enter_folder_being_written(aside_name.c_str());
+  try {
+    if (settings.progress)
+      settings.progress("building the " + display_name(simulator) + " testbench: " + why +
+                        "; this is done once");
+    build(simulator, places, settings.stack_depth, aside);
+    const std::string manifest = manifest_of(aside);
+    std::ofstream out(aside / kManifest, std::ios::binary | std::ios::trunc);
+    out << manifest;
+    out.close();
+    if (!out)
+      throw CacheUnwritable{"its list of files cannot be written"};
+  } catch (...) {
+    fs::remove_all(aside, error);
+    platform::leave_folder_being_written(slot);
+    throw;
+  }
+  fs::rename(aside, built, error);
+  if (error)
+    fs::remove_all(aside, error);
+  platform::leave_folder_being_written(slot);
+  return built;
 }
 
 }  // namespace
@@ -170,49 +271,60 @@ Places find_places() {
   return places;
 }
 
-void run_testbench(Simulator simulator, const Places& places, int stack_depth,
+void run_testbench(Simulator simulator, const Places& places, const RunSettings& settings,
                    const fs::path& run_folder) {
+  const int stack_depth = settings.stack_depth;
   fs::path built;
-  if (places.cache.empty()) {
-    built = run_folder / "built";
-    fs::create_directories(built);
-    build(simulator, places, stack_depth, built);
-  } else {
-    built = places.cache / cache_name(simulator, places, stack_depth);
-    if (!fs::exists(built)) {
-      // Built aside and renamed into place, so that runs at the same time never see half a
-      // testbench: the first rename wins and the others throw their own away.
-      fs::create_directories(places.cache);
-      const fs::path aside =
-          places.cache / (built.filename().string() + ".building." + std::to_string(::getpid()));
-      fs::remove_all(aside);
-      fs::create_directories(aside);
-      try {
-        build(simulator, places, stack_depth, aside);
-      } catch (...) {
-        fs::remove_all(aside);
-        throw;
-      }
-      std::error_code error;
-      fs::rename(aside, built, error);
-      if (error)
-        fs::remove_all(aside);
+  if (!places.cache.empty()) {
+    try {
+      built = cached_testbench(simulator, places, settings);
+    } catch (const CacheUnwritable& unwritable) {
+      if (settings.note)
+        settings.note("the testbench cache " + places.cache.string() + " cannot be written (" +
+                      unwritable.reason + "); this run builds its own in a temporary folder");
     }
   }
-  const fs::path log = run_folder / "run.log";
+  if (built.empty()) {
+    built = run_folder / "built";
+    fs::create_directories(built);
+    if (settings.progress)
+      settings.progress("building the " + display_name(simulator) + " testbench for this run");
+    build(simulator, places, stack_depth, built);
+  }
   const std::string depth = std::to_string(stack_depth);
+  std::vector<std::string> command;
   switch (simulator) {
     case Simulator::ghdl:
-      run({"ghdl", "-r", "--std=08", "--workdir=" + fs::absolute(built).string(), "rovan_tb",
-           "-gSTACK_DEPTH=" + depth, "--ieee-asserts=disable"},
-          run_folder, log);
-      return;
+      if (fs::exists(built / "rovan_tb"))
+        command = {fs::absolute(built / "rovan_tb").string(), "-gSTACK_DEPTH=" + depth};
+      else
+        command = {"ghdl",     "-r",
+                   "--std=08", "--workdir=" + fs::absolute(built).string(),
+                   "rovan_tb", "-gSTACK_DEPTH=" + depth};
+      if (settings.waves)
+        command.push_back("-gWAVES=true");
+      break;
     case Simulator::icarus:
-      run({"vvp", "-n", fs::absolute(built / "tb.vvp").string()}, run_folder, log);
-      return;
+      command = {"vvp", "-n", fs::absolute(built / "tb.vvp").string()};
+      if (settings.waves)
+        command.push_back("+waves");
+      break;
     case Simulator::verilator:
-      run({fs::absolute(built / "tb").string()}, run_folder, log);
-      return;
+      command = {fs::absolute(built / "tb").string()};
+      if (settings.waves)
+        command.push_back("+waves");
+      break;
+  }
+  const fs::path log = run_folder / "run.log";
+  run(command, run_folder, log, settings.deadline);
+  // A testbench that reads and ends as it should makes the simulator say nothing but that it
+  // finished: anything else is passed on, so that no warning goes unseen.
+  std::istringstream said(read_whole(log));
+  for (std::string line; std::getline(said, line);) {
+    const bool finished = line.starts_with("simulation finished @") ||
+                          (line.starts_with("- ") && line.ends_with(": Verilog $finish"));
+    if (!finished && !line.empty() && settings.note)
+      settings.note(display_name(simulator) + " said: " + line);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +26,28 @@ struct Places {
 /// else $XDG_CACHE_HOME/rovan, else ~/.cache/rovan.
 Places find_places();
 
-/// Builds the testbench of `simulator` for a stack of `stack_depth` entries (once: it is kept in
-/// the cache under a name made from the sources, the simulator and the depth) and runs it in
-/// `run_folder`, which holds the run's files. Throws std::runtime_error with the simulator's own
-/// messages when it cannot be built or run.
-void run_testbench(Simulator simulator, const Places& places, int stack_depth,
+/// What a run asks of the testbench beyond the simulator and the places.
+struct RunSettings {
+  int stack_depth = 15;
+  /// The testbench also writes waves.txt, the core's ports and state cycle by cycle.
+  bool waves = false;
+  /// When the simulation must be over; the build before it has no limit.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  /// Tells the user something on the way (a cache that cannot be written or was damaged).
+  std::function<void(const std::string&)> note;
+  /// Tells a user at a terminal that a testbench is being built, and why; may be empty.
+  std::function<void(const std::string&)> progress;
+};
+
+/// The simulation took longer than its deadline; it was ended.
+struct Timeout {};
+
+/// Builds the testbench of `simulator` (once: it is kept in the cache under a name made from the
+/// sources, the simulator and the depth, with a list of what it holds that finds any damage) and
+/// runs it in `run_folder`, which holds the run's files. A cache that cannot be written gives way
+/// to a build in `run_folder`, with a note. Throws Timeout, or std::runtime_error with the
+/// simulator's own messages when it cannot be built or run.
+void run_testbench(Simulator simulator, const Places& places, const RunSettings& settings,
                    const std::filesystem::path& run_folder);
 
 }  // namespace rovan::hdl

@@ -24,7 +24,7 @@ bool is_blank(char c) {
 
 /// Finds each field pass 1 cut in the line it cut it from: every field is a trimmed piece of
 /// the line, in the order label, instruction, first and second operand.
-std::array<Span, 4> field_spans(std::string_view line, const Record& record) {
+std::array<Span, 4> field_spans(std::string_view line, const StatementFields& record) {
   std::array<Span, 4> spans{};
   const std::string_view work = line.substr(0, line.find(';'));
   std::size_t cursor = 0;
@@ -82,28 +82,22 @@ std::vector<Report> read_reports(const std::string& lines, const Lines& text) {
   return reports;
 }
 
-/// Every record of a pass file in memory; none when the run did not write it.
-std::vector<Record> read_pass_file(MemoryFiles& files, PassFile pass) {
-  std::vector<Record> records;
-  if (files.find(pass_file_name(pass)) == nullptr)
-    return records;
-  InputFile in(pass_file_name(pass), files);
-  while (!in.at_end()) {
-    records.emplace_back();
-    read_record(in, pass, records.back());
-  }
-  return records;
-}
-
 /// The log's address and word for each statement, from the lines below its header.
-void read_log(const std::string& log, std::vector<Statement>& statements) {
+void read_log(std::string_view log, std::vector<Statement>& statements) {
   constexpr std::size_t kHeaderLines = 6;
-  std::istringstream in(log);
-  std::string line;
+  const auto next_line = [&log]() {
+    const std::size_t end = std::min(log.find('\n'), log.size());
+    std::string_view line = log.substr(0, end);
+    log.remove_prefix(std::min(end + 1, log.size()));
+    return line;
+  };
   for (std::size_t i = 0; i < kHeaderLines; ++i)
-    std::getline(in, line);
+    next_line();
   for (Statement& statement : statements) {
-    if (!std::getline(in, line) || line.size() < 9)
+    if (log.empty())
+      return;
+    const std::string_view line = next_line();
+    if (line.size() < 9)
       return;
     statement.address = line.substr(1, 2);
     statement.word = trim_blanks(line.substr(5, 4));
@@ -117,7 +111,7 @@ class SymbolBuilder {
   void build(const Run& run) {
     auto& statements = analysis_.statements;
     for (std::size_t i = 0; i < statements.size(); ++i) {
-      const Record& r = statements[i].record;
+      const StatementFields& r = statements[i].record;
       if (!r.label.empty() && labels_.count(r.label) == 0)
         labels_[r.label] = define(SymbolKind::label, r.label,
                                   find_label(run.labels, r.label, run.labels.entries.size()), i,
@@ -180,7 +174,7 @@ class SymbolBuilder {
 
   void read_statement(std::size_t i) {
     const Statement& s = analysis_.statements[i];
-    const Record& r = s.record;
+    const StatementFields& r = s.record;
     if (!r.label.empty())
       occur(i, Field::label, labels_.at(r.label),
             analysis_.symbols[labels_.at(r.label)].statement == i);
@@ -203,7 +197,7 @@ class SymbolBuilder {
 
   /// The operands of an instruction, by the form its row in the instruction set gives.
   void read_operands(std::size_t i, isa::Form form) {
-    const Record& r = analysis_.statements[i].record;
+    const StatementFields& r = analysis_.statements[i].record;
     switch (form) {
       case isa::Form::target: {
         const bool conditional = !r.operand2.empty();
@@ -251,6 +245,10 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
 
   MemoryFiles files;
   files.put(kSourceName, analysis->text);
+  // What is read back stays (the source too: a report finds its field there); every other
+  // file goes once the next pass has read it.
+  files.drop_files_once_read(
+      {kSourceName, pass_file_name(PassFile::pass1), pass_file_name(PassFile::pass5)});
   std::ostringstream console;
   std::ostringstream errors;
   Diagnostics diagnostics(errors);
@@ -263,23 +261,33 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
   analysis->reports = read_reports(errors.str(), lines);
   analysis->failed = !analysis->reports.empty() || run.passes_done < 6;
 
-  // Pass 1 makes one record of every line with text, up to a byte 26.
-  const std::vector<Record> split = read_pass_file(files, PassFile::pass1);
-  std::size_t record = 0;
-  for (std::size_t i = 0; i < lines.count() && record < split.size(); ++i) {
-    std::string_view line = lines.line(i);
-    const std::size_t stop = line.find(kEndOfFileByte);
-    line = line.substr(0, stop);
-    if (!line.empty()) {
-      Statement statement;
-      statement.line = i;
-      statement.record = split[record++];
-      statement.spans = field_spans(line, statement.record);
-      analysis->statements.push_back(std::move(statement));
+  // Pass 1 makes one record of every line with text, up to a byte 26. The records are read
+  // one at a time, and the pass files dropped once read, so that a large text costs its
+  // statements and little more.
+  if (files.find(pass_file_name(PassFile::pass1)) != nullptr) {
+    InputFile split(pass_file_name(PassFile::pass1), files);
+    Record record;
+    // At most one statement a line: grown by doubling, the vector would briefly need half as
+    // much again as it ends with.
+    analysis->statements.reserve(lines.count());
+    for (std::size_t i = 0; i < lines.count() && !split.at_end(); ++i) {
+      std::string_view line = lines.line(i);
+      const std::size_t stop = line.find(kEndOfFileByte);
+      line = line.substr(0, stop);
+      if (!line.empty()) {
+        read_record(split, PassFile::pass1, record);
+        Statement statement;
+        statement.line = i;
+        statement.record = {std::move(record.label), std::move(record.instruction),
+                            std::move(record.operand1), std::move(record.operand2)};
+        statement.spans = field_spans(line, statement.record);
+        analysis->statements.push_back(std::move(statement));
+      }
+      if (stop != std::string_view::npos)
+        break;
     }
-    if (stop != std::string_view::npos)
-      break;
   }
+  files.remove(pass_file_name(PassFile::pass1));
   for (Report& report : analysis->reports) {
     if (!report.column)
       continue;
@@ -293,11 +301,20 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
     }
   }
   if (run.passes_done >= 4) {
-    const std::vector<Record> resolved = read_pass_file(files, PassFile::pass4);
-    for (std::size_t i = 0; i < resolved.size() && i < analysis->statements.size(); ++i) {
-      analysis->statements[i].op1_value = resolved[i].op1_value;
-      analysis->statements[i].op2_value = resolved[i].op2_value;
-      analysis->statements[i].address = resolved[i].address;
+    // Pass 5 carries every field of pass 4 on; its file is the one left when the run got there.
+    const PassFile pass =
+        files.find(pass_file_name(PassFile::pass4)) != nullptr ? PassFile::pass4 : PassFile::pass5;
+    if (files.find(pass_file_name(pass)) != nullptr) {
+      InputFile resolved(pass_file_name(pass), files);
+      Record record;
+      for (Statement& statement : analysis->statements) {
+        if (resolved.at_end())
+          break;
+        read_record(resolved, pass, record);
+        statement.op1_value = std::move(record.op1_value);
+        statement.op2_value = std::move(record.op2_value);
+        statement.address = std::move(record.address);
+      }
     }
     SymbolBuilder(*analysis).build(run);
   }

@@ -33,11 +33,20 @@ struct Report {
   std::string text;
 };
 
+/// The fields of a statement that pass 1 cut and the answers read: a large text holds one for
+/// each of its lines, so the rest of a pass file's record is not kept.
+struct StatementFields {
+  std::string label;
+  std::string instruction;
+  std::string operand1;
+  std::string operand2;
+};
+
 /// One statement: a source line with text, as pass 1 cut it.
 struct Statement {
   std::size_t line = 0;
   /// The fields pass 1 cut.
-  Record record;
+  StatementFields record;
   /// Where each field lies in the line (label, instruction, operand1, operand2).
   std::array<Span, 4> spans{};
   /// The operand values pass 4 found, when the run got that far.

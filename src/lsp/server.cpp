@@ -647,7 +647,7 @@ Json Server::hover(const Json& params) {
     const Statement* statement = current.statement_at(line);
     if (statement == nullptr)
       return nullptr;
-    const Record& r = statement->record;
+    const StatementFields& r = statement->record;
     const Analysis* logged = run_reaching(doc.latest, doc.resolved, doc.logged, 6);
     const Statement* placed = logged ? View(*logged, now, encoding_).statement_at(line) : nullptr;
     const bool register_operand =

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "model/files.h"
@@ -20,14 +21,25 @@ class MemoryFiles final : public FileLayer {
   bool shared() const override { return false; }
 
   /// Puts a file in place, replacing any of that name.
-  void put(const std::string& path, std::string bytes) { files_[path] = std::move(bytes); }
+  void put(const std::string& path, std::string bytes);
   /// The bytes of a file, or null when there is none.
   const std::string* find(const std::string& path) const;
-  /// Every file by name.
-  const std::map<std::string, std::string>& all() const { return files_; }
+  /// Every file by name, copied.
+  std::map<std::string, std::string> all() const;
+  /// From now on a file read to its end is dropped, unless it is among `kept`: each pass file
+  /// of a run lives only until the next pass has read it, which keeps a large run's memory
+  /// to a few of them.
+  void drop_files_once_read(std::set<std::string> kept);
 
  private:
-  std::map<std::string, std::string> files_;
+  friend class MemoryReader;
+  void read_to_end(const std::string& path, const std::string* bytes);
+
+  /// Shared with the readers: a run may delete or replace a file while reading it, as it may
+  /// on disk, and the reader keeps the bytes it opened without a copy.
+  std::map<std::string, std::shared_ptr<std::string>> files_;
+  bool dropping_ = false;
+  std::set<std::string> kept_;
 };
 
 }  // namespace rovan

@@ -75,12 +75,15 @@ long long write_file(FileHandle file, const char* bytes, std::size_t size);
 /// 0, or -1 when what was written could not be stored.
 int close_file(FileHandle file);
 
-/// Removes a file, or a link without following it; never a folder. False when refused. Safe in
-/// a signal handler on POSIX: it neither allocates nor takes a lock.
+/// Removes a file, or a link without following it; never a folder. A read-only file goes too, as
+/// on Linux (Windows has its attribute taken off first). False when refused. Safe in a signal
+/// handler on POSIX: it neither allocates nor takes a lock.
 bool remove_file(const char* path);
 
-/// Puts the file `from` in the place of `to`, replacing what is there, in one step. False when
-/// refused; on Windows that includes a `to` that another program holds open.
+/// Puts the file `from` in the place of `to`, replacing what is there, in one step, a read-only
+/// file too, as on Linux. On Windows the new file is then read-only in its turn, as POSIX callers
+/// keep the mode with `give_mode`. False when refused; on Windows that includes a `to` that
+/// another program holds open.
 bool replace_file(const std::string& from, const std::string& to);
 
 /// True when `path` names a folder.
@@ -147,6 +150,11 @@ long long read_standard_input(char* bytes, std::size_t size);
 /// for a program that ends on its own when its client goes.
 void let_writes_to_a_closed_pipe_fail();
 
+/// The name of the lock file that stands in for a folder's own lock, in the folder itself: only
+/// those who may write the folder can put anything there. No file the tools write can have it:
+/// the assembler's end in their fixed extensions, the tools' temporaries in `.tmp`.
+inline constexpr char kLockFileName[] = ".rovan.lock";
+
 /// A folder held so that runs in it can take turns. Where nothing is `found()` (a missing output
 /// folder) there is nothing to lock, and the run fails there, or not, as it always has.
 class Folder {
@@ -159,9 +167,13 @@ class Folder {
       close();
       handle_ = std::exchange(other.handle_, kNoFile);
       lock_ = std::exchange(other.lock_, kNoFile);
+      lock_file_ = std::exchange(other.lock_file_, kNoFile);
+      lock_file_made_ = std::exchange(other.lock_file_made_, false);
+      step_ = std::exchange(other.step_, Step::folder);
       found_ = std::exchange(other.found_, false);
       volume_ = other.volume_;
       index_ = other.index_;
+      lock_file_name_ = std::move(other.lock_file_name_);
       why_not_ = std::move(other.why_not_);
     }
     return *this;
@@ -179,22 +191,42 @@ class Folder {
     return volume_ != other.volume_ ? volume_ < other.volume_ : index_ < other.index_;
   }
   enum class Lock { taken, busy, impossible };
-  /// Takes the folder's lock if it is free. On POSIX a folder that cannot be opened or locked
-  /// itself is locked through a stand-in, a file in /tmp named after it.
+  /// Takes the folder's lock if it is free. On POSIX that is the folder's own lock and then its
+  /// lock file's (`kLockFileName`), in that order. A run that cannot open or lock the folder
+  /// itself locks the lock file alone, creating it where missing and keeping it; a run that has
+  /// locked the folder itself creates a missing lock file for its own time only, so that no run
+  /// that cannot open the folder works beside it. Where a run that needs the lock file cannot
+  /// create it because the folder cannot be written, no run can write there either: nothing is
+  /// held, and the lock counts as taken.
   Lock try_lock();
   /// Waits for the lock that try_lock found busy; false when it cannot be had after all.
   bool lock();
   /// Why the lock cannot be had, after `impossible` or a failed `lock`.
   const std::string& why_not() const { return why_not_; }
+  /// The lock file this run created for its own time and removes before it gives up the lock (a
+  /// run that can lock the folder itself leaves no file there), or nullptr. For the interrupt
+  /// clean-up; valid until the folder is moved or closed.
+  const char* lock_file_made() const { return lock_file_made_ ? lock_file_name_.c_str() : nullptr; }
   /// Gives up the lock and the folder, which is then no longer `found()`.
   void close();
 
  private:
-  FileHandle handle_ = kNoFile;  ///< the folder, when it could be opened
-  FileHandle lock_ = kNoFile;    ///< what holds the lock: the folder, its stand-in, a mutex
+  /// How far taking the lock has come, so that `lock` goes on where `try_lock` stopped.
+  enum class Step { folder, lock_file, done };
+  Lock take(bool wait);
+  int lock_file_folder() const;
+  const char* lock_file_in_folder() const;
+  void close_lock_file();
+
+  FileHandle handle_ = kNoFile;     ///< the folder, when it could be opened
+  FileHandle lock_ = kNoFile;       ///< the folder's own lock: the folder itself, or a mutex
+  FileHandle lock_file_ = kNoFile;  ///< the lock file, when one is held
+  bool lock_file_made_ = false;     ///< created by this run, to be removed when it ends
+  Step step_ = Step::folder;
   bool found_ = false;
   std::uint64_t volume_ = 0;
   std::uint64_t index_ = 0;
+  std::string lock_file_name_;  ///< the lock file as a name the run can show and reach
   std::string why_not_;
 };
 

@@ -246,6 +246,9 @@ Folder::Folder(const std::string& path) {
   found_ = true;
   volume_ = status.st_dev;
   index_ = status.st_ino;
+  if (path != ".")
+    lock_file_name_ = path.ends_with('/') ? path : path + "/";
+  lock_file_name_ += kLockFileName;
 }
 
 Folder::~Folder() {
@@ -254,85 +257,130 @@ Folder::~Folder() {
 
 namespace {
 
-/// Opens the stand-in for a folder that cannot be locked itself: a file in /tmp named after the
-/// folder's device and inode. Always /tmp, whatever TMPDIR says, so that every run agrees on it.
-/// Never followed through a link, never written, never removed. Gives -1 with errno set, or
-/// with `not_regular` when something else than a plain file holds the name.
-int open_stand_in(std::uint64_t device, std::uint64_t inode, bool& not_regular) {
-  const std::string path =
-      "/tmp/rovan-" + std::to_string(device) + "-" + std::to_string(inode) + ".lock";
-  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  // Opened first without O_CREAT: where the system guards the files of others in a shared
-  // sticky folder, O_CREAT on another user's existing file is refused.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = ::open(path.c_str(), kFlags);
-    if (fd < 0 && errno == ENOENT) {
-      fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-      if (fd < 0 && errno == EEXIST)
-        continue;  // another run created it in between
-      // The creator's umask must not keep the runs of other users out.
-      if (fd >= 0)
-        ::fchmod(fd, 0666);
-    }
-    if (fd < 0)
-      return -1;
-    struct stat status {};
-    const bool known = ::fstat(fd, &status) == 0;
-    if (known && S_ISREG(status.st_mode))
-      return fd;
-    const int error = errno;
-    ::close(fd);
-    not_regular = known;
-    errno = error;
-    return -1;
+/// flock through interruptions, waiting for the lock only when asked to.
+int take_flock(FileHandle file, bool wait) {
+  int result = 0;
+  while ((result = ::flock(static_cast<int>(file), wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 &&
+         errno == EINTR) {
   }
-  return -1;
+  return result;
 }
 
 }  // namespace
 
-Folder::Lock Folder::try_lock() {
-  // flock on the folder itself: nothing is created, and the lock goes with the process.
-  if (handle_ != kNoFile) {
-    lock_ = handle_;
-    if (::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0)
-      return Lock::taken;
-    if (errno == EWOULDBLOCK)
-      return Lock::busy;
-    lock_ = kNoFile;
+int Folder::lock_file_folder() const {
+  return handle_ != kNoFile ? static_cast<int>(handle_) : AT_FDCWD;
+}
+
+const char* Folder::lock_file_in_folder() const {
+  return handle_ != kNoFile ? kLockFileName : lock_file_name_.c_str();
+}
+
+Folder::Lock Folder::take(bool wait) {
+  if (step_ == Step::folder) {
+    // flock on the folder itself: nothing is created, and the lock goes with the process.
+    if (handle_ != kNoFile) {
+      if (take_flock(handle_, wait) == 0)
+        lock_ = handle_;
+      else if (errno == EWOULDBLOCK)
+        return Lock::busy;
+      // Otherwise a file system without such locks: the lock file stands in alone.
+    }
+    step_ = Step::lock_file;
   }
-  // A file system without such locks, or a folder that cannot be opened: its stand-in.
-  bool not_regular = false;
-  const int stand_in = open_stand_in(volume_, index_, not_regular);
-  if (stand_in < 0) {
-    why_not_ = not_regular ? "its lock file in /tmp is not a regular file" : error_text(errno);
-    return Lock::impossible;
-  }
-  lock_ = stand_in;
-  if (::flock(stand_in, LOCK_EX | LOCK_NB) == 0)
+  if (step_ == Step::done)
     return Lock::taken;
-  if (errno == EWOULDBLOCK)
-    return Lock::busy;
-  why_not_ = error_text(errno);
-  return Lock::impossible;
+
+  // Reached through the open folder where there is one, so that a folder above renamed meanwhile
+  // changes nothing.
+  const int folder = lock_file_folder();
+  const char* const name = lock_file_in_folder();
+  const bool folder_locked = lock_ != kNoFile;
+  const auto refuse = [this](int error) {
+    why_not_ = lock_file_name_ + ": " + error_text(error);
+    return Lock::impossible;
+  };
+  constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  for (;;) {
+    if (lock_file_ == kNoFile) {
+      // Opened first without O_CREAT: where the system guards the files of others in a shared
+      // sticky folder, O_CREAT on another user's existing file is refused.
+      int fd = ::openat(folder, name, kOpen);
+      bool made = false;
+      if (fd < 0 && errno == ENOENT) {
+        fd = ::openat(folder, name, kOpen | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST)
+          continue;  // another run created it in between
+        // The folder's own lock is enough where no lock file can be made beside it; and where
+        // the folder cannot be written, no run can write there to take turns with.
+        if (fd < 0 && (folder_locked || errno == EACCES || errno == EROFS)) {
+          step_ = Step::done;
+          return Lock::taken;
+        }
+        made = fd >= 0;
+        // The creator's umask must not keep the runs of other users out.
+        if (made)
+          ::fchmod(fd, 0666);
+      }
+      if (fd < 0)
+        return refuse(errno);
+      lock_file_ = fd;
+      lock_file_made_ = made && folder_locked;
+      struct stat status {};
+      if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        close_lock_file();
+        return refuse(error);
+      }
+      if (!S_ISREG(status.st_mode)) {
+        close_lock_file();
+        why_not_ = lock_file_name_ + " is not a regular file";
+        return Lock::impossible;
+      }
+    }
+    if (take_flock(lock_file_, wait) != 0)
+      return errno == EWOULDBLOCK ? Lock::busy : refuse(errno);
+    // A run that made the file for its own time removes it before it gives up the lock, so the
+    // lock counts only while the name still holds the file that was locked.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(static_cast<int>(lock_file_), &held) == 0 &&
+        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      step_ = Step::done;
+      return Lock::taken;
+    }
+    lock_file_made_ = false;  // what the name holds now is not this run's to remove
+    close_lock_file();
+  }
+}
+
+Folder::Lock Folder::try_lock() {
+  return take(false);
 }
 
 bool Folder::lock() {
-  int result = 0;
-  while ((result = ::flock(static_cast<int>(lock_), LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  if (result != 0)
-    why_not_ = error_text(errno);
-  return result == 0;
+  return take(true) == Lock::taken;
+}
+
+void Folder::close_lock_file() {
+  if (lock_file_ == kNoFile)
+    return;
+  // Removed while still locked: a run waiting for it then finds the name gone and starts again.
+  if (lock_file_made_)
+    ::unlinkat(lock_file_folder(), lock_file_in_folder(), 0);
+  ::close(static_cast<int>(lock_file_));
+  lock_file_ = kNoFile;
+  lock_file_made_ = false;
 }
 
 void Folder::close() {
-  if (lock_ != kNoFile && lock_ != handle_)
-    ::close(static_cast<int>(lock_));
+  close_lock_file();
   if (handle_ != kNoFile)
     ::close(static_cast<int>(handle_));
   handle_ = kNoFile;
   lock_ = kNoFile;
+  step_ = Step::folder;
   found_ = false;
 }
 

@@ -21,4 +21,9 @@ void leave_file_being_written(int slot);
 /// signal handler: it neither allocates nor takes a lock.
 void remove_files_being_written() noexcept;
 
+/// Adds `clean_up` to what an interruption does before the files being written are removed (the
+/// programs a tool started end first, since they may be writing). `clean_up` must be safe in a
+/// signal handler. Adding the same one twice adds it once.
+void also_on_interrupt(void (*clean_up)() noexcept);
+
 }  // namespace rovan

@@ -208,6 +208,46 @@ HANDLE standard_handle(DWORD which) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+/// The read-only attribute of a regular file, which Windows heeds where Linux does not: a file is
+/// removed or replaced by whoever may write its folder, whatever its own mode says. `lifted`
+/// takes the attribute off (false when the file had none, or it stayed); `restore` puts it back
+/// on what then holds the name, if anything does. The last error is kept across both.
+class ReadOnly {
+ public:
+  explicit ReadOnly(const std::wstring& path) : path_(path) {
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    held_ = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    ::SetLastError(error);
+  }
+
+  bool lifted() const {
+    if (!held_)
+      return false;
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(path_.c_str());
+    const bool done = attributes != INVALID_FILE_ATTRIBUTES &&
+                      ::SetFileAttributesW(path_.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    ::SetLastError(error);
+    return done;
+  }
+
+  void restore() const {
+    if (!held_)
+      return;
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(path_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      ::SetFileAttributesW(path_.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+    ::SetLastError(error);
+  }
+
+ private:
+  const std::wstring& path_;
+  bool held_ = false;
+};
+
 std::wstring mutex_name(std::uint64_t volume, std::uint64_t index) {
   wchar_t name[64];
   std::swprintf(name, sizeof name / sizeof name[0], L"rovan-folder-%016llx-%016llx",
@@ -322,16 +362,29 @@ bool remove_file(const char* path) {
   const std::wstring wide = widened(path);
   if (::DeleteFileW(wide.c_str()))
     return true;
+  // Linux removes a read-only file from a folder that may be written, and so do we: a read-only
+  // output left by an earlier run is no reason to stop.
+  const ReadOnly read_only(wide);
+  if (::GetLastError() == ERROR_ACCESS_DENIED && read_only.lifted() && ::DeleteFileW(wide.c_str()))
+    return true;
   set_errno(&wide);
+  read_only.restore();
   return false;
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
   const std::wstring target = widened(to);
+  // Windows will not put a file in the place of a read-only one, where Linux does. As on Linux,
+  // where the tools give the new file the old one's mode, the new file is read-only in its turn.
+  const ReadOnly read_only(target);
+  read_only.lifted();
   if (::MoveFileExW(widened(from).c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    read_only.restore();
     return true;
+  }
   set_errno(&target);
+  read_only.restore();
   return false;
 }
 

@@ -34,37 +34,32 @@ std::size_t find_frame_start(std::string_view bytes) {
   return std::string_view::npos;
 }
 
-/// What one header block says: the body's length, or what is wrong with it.
-struct Header {
-  bool complete = false;
-  /// The bytes of the block, its empty line included.
-  std::size_t size = 0;
-  std::size_t length = 0;
-  std::string error;
-  /// The error is in a block that has no end that can be trusted.
-  bool unbounded = false;
-};
+}  // namespace
 
-Header read_header(std::string_view bytes) {
-  Header header;
-  bool found = false;
-  std::size_t cursor = 0;
+/// Reads the header block at the front of `bytes` on from where the last call left off, so
+/// that a block arriving a byte at a time is read once, not once for every byte.
+void FrameReader::read_header(std::string_view bytes) {
+  Header& header = header_;
+  if (header.complete)
+    return;
   for (;;) {
-    const std::size_t end = bytes.find('\n', cursor);
+    const std::size_t cursor = header.size;
+    const std::size_t end = bytes.find('\n', std::max(cursor, header.searched));
+    header.searched = end == std::string_view::npos ? bytes.size() : end;
     if (end == std::string_view::npos ? bytes.size() > kMaxHeaderSize : end >= kMaxHeaderSize) {
       header.error = "header block longer than " + std::to_string(kMaxHeaderSize) + " bytes";
       header.unbounded = true;
-      return header;
+      return;
     }
     if (end == std::string_view::npos)
-      return {};  // what is wrong with a block is told once it is whole
+      return;
     if (end == cursor || bytes[end - 1] != '\r') {
       header.error = "header line ends without CR";
       header.unbounded = true;
-      return header;
+      return;
     }
     const std::string_view line = bytes.substr(cursor, end - 1 - cursor);
-    cursor = end + 1;
+    header.size = end + 1;
     if (line.empty())
       break;
     if (!header.error.empty())
@@ -77,27 +72,24 @@ Header read_header(std::string_view bytes) {
     if (!same_ignoring_case(trimmed(line.substr(0, colon)), kLengthName))
       continue;  // Content-Type and whatever else a client sends are not needed
     const std::string_view digits = trimmed(line.substr(colon + 1));
-    if (found || digits.empty() || digits.size() > 12 ||
+    if (header.found || digits.empty() || digits.size() > 12 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      header.error = found ? "Content-Length given twice" : "Content-Length is not a number";
+      header.error = header.found ? "Content-Length given twice" : "Content-Length is not a number";
       continue;
     }
-    found = true;
+    header.found = true;
     for (char digit : digits)
       header.length = header.length * 10 + static_cast<std::size_t>(digit - '0');
   }
   header.complete = true;
-  header.size = cursor;
-  if (header.error.empty() && !found)
+  if (header.error.empty() && !header.found)
     header.error = "no Content-Length header";
-  return header;
 }
-
-}  // namespace
 
 void FrameReader::hunt_from(std::size_t at) {
   pending_.erase(0, std::min(at, pending_.size()));
   hunting_ = true;
+  header_ = {};
 }
 
 void FrameReader::resynchronise() {
@@ -111,6 +103,7 @@ FrameReader::Event FrameReader::next() {
   if (delivered_ != 0) {
     pending_.erase(0, delivered_);
     delivered_ = 0;
+    header_ = {};
   }
   // A message of many megabytes leaves its buffer behind; idle, the server gives it back.
   if (pending_.empty() && pending_.capacity() > 1024 * 1024)
@@ -133,19 +126,21 @@ FrameReader::Event FrameReader::next() {
       pending_.erase(0, start);
       hunting_ = false;
     }
-    const Header header = read_header(pending_);
-    if (!header.error.empty()) {
+    read_header(pending_);
+    const Header& header = header_;
+    if (!header.error.empty() && (header.complete || header.unbounded)) {
       // A block without a trustworthy end may hide the next frame's header inside it.
-      hunt_from(header.unbounded ? 1 : header.size);
       error_ = header.error;
+      hunt_from(header.unbounded ? 1 : header.size);
       return {Kind::error, error_};
     }
     if (!header.complete)
       return {};
     if (header.length > kMaxBodySize) {
-      pending_.erase(0, header.size);
-      skipping_ = header.length;
       error_ = "message of " + std::to_string(header.length) + " bytes is too long";
+      skipping_ = header.length;
+      pending_.erase(0, header.size);
+      header_ = {};
       return {Kind::error, error_};
     }
     if (pending_.size() - header.size < header.length)

@@ -37,8 +37,23 @@ class FrameReader {
   bool in_frame() const { return pending_.size() > delivered_ || skipping_ != 0; }
 
  private:
+  /// What the header block at the front of the bytes says, as far as it has arrived.
+  struct Header {
+    bool complete = false;
+    /// The bytes read so far, the empty line included once the block is complete.
+    std::size_t size = 0;
+    /// The bytes already searched for a line end.
+    std::size_t searched = 0;
+    bool found = false;
+    std::size_t length = 0;
+    std::string error;
+    /// The error is in a block that has no end that can be trusted.
+    bool unbounded = false;
+  };
+
   /// Drops the bytes before `at` and looks for the next header from there.
   void hunt_from(std::size_t at);
+  void read_header(std::string_view bytes);
 
   std::string pending_;
   /// The bytes of the message last given, still at the front of `pending_`.
@@ -51,6 +66,7 @@ class FrameReader {
   bool hunting_ = false;
   /// The error text of the event last given.
   std::string error_;
+  Header header_;
 };
 
 /// A message body with its header, ready to be written.

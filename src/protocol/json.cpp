@@ -21,8 +21,10 @@ std::size_t string_cost(std::size_t length) {
   return length > kShortString ? length + 1 + 16 : 0;
 }
 
-/// Counts the depth and the cost of a tree as the parser meets its parts, stopping it at the
-/// first limit passed. The parser keeps its own place without recursion.
+/// Counts the depth and the cost of a tree as the parser meets its parts. Past a limit it only
+/// lets the parser go on to the end, which tells whether the body is JSON at all (a body that
+/// is not may be a frame of the wrong length). The parser keeps its own place without
+/// recursion, in a bit for each level.
 class Counter {
  public:
   explicit Counter(std::size_t budget) : budget_(budget) {}
@@ -51,25 +53,26 @@ class Counter {
  private:
   bool spend(std::size_t bytes) {
     cost_ += bytes;
-    if (cost_ <= budget_)
-      return true;
-    error_ = BodyError::too_large;
-    reason_ = "the message would take more than " + std::to_string(budget_) + " bytes of memory";
-    return false;
+    if (cost_ > budget_ && error_ == BodyError::none) {
+      error_ = BodyError::too_large;
+      reason_ = "the message would take more than " + std::to_string(budget_) + " bytes of memory";
+    }
+    return true;
   }
   /// A value in its container: an array pays for its slot, an object paid with the key.
   bool value(std::size_t own) {
-    return spend(own + (depth_ != 0 && in_array_[depth_ - 1] ? kArrayElementCost : 0));
+    const bool in_array = depth_ != 0 && depth_ <= kMaxDepth && in_array_[depth_ - 1];
+    return spend(own + (in_array ? kArrayElementCost : 0));
   }
   bool open(bool array, std::size_t own) {
-    if (depth_ == kMaxDepth) {
+    value(own);
+    if (depth_ >= kMaxDepth && error_ == BodyError::none) {
       error_ = BodyError::too_deep;
       reason_ = "the message is nested deeper than " + std::to_string(kMaxDepth) + " levels";
-      return false;
     }
-    if (!value(own))
-      return false;
-    in_array_[depth_++] = array;
+    if (depth_ < kMaxDepth)
+      in_array_[depth_] = array;
+    ++depth_;
     return true;
   }
   bool close() {
@@ -130,7 +133,7 @@ std::string member_path(std::string_view path, std::string_view name) {
 ReadBody read_body(std::string_view text) {
   ReadBody body;
   Counter counter(kTreeCostFactor * text.size() + kCostFloor);
-  if (!Json::sax_parse(text.begin(), text.end(), &counter)) {
+  if (!Json::sax_parse(text.begin(), text.end(), &counter) || counter.error() != BodyError::none) {
     body.error = counter.error() == BodyError::none ? BodyError::not_json : counter.error();
     body.reason = counter.reason();
     return body;

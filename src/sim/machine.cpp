@@ -602,10 +602,12 @@ void Machine::run_fast(std::uint64_t target, bool watch_entry) {
   unsigned flags = flags_of(s.z, s.c);
   std::uint64_t cycle = cycle_;
   std::uint64_t horizon = this->horizon(target);
-  std::uint8_t pc = s.pc;
-  std::uint8_t start = pc;  // where the block being run began: its cycles are counted at its end
+  // Within a block PC runs on past FF into the tables' second copy, so that it needs no wrapping
+  // there: a block ends within 256 instructions. A change of flow brings it back below 100.
+  unsigned pc = s.pc;
+  unsigned start = pc;  // where the block being run began: its cycles are counted at its end
   const Op* op = nullptr;
-  const auto ran = [&] { return 2 * std::uint64_t{static_cast<std::uint8_t>(pc - start)}; };
+  const auto ran = [&] { return 2 * std::uint64_t{pc - start}; };
 #define ROVAN_NEXT()   \
   op = &fast_ops_[pc]; \
   goto* codes_[pc]
@@ -635,7 +637,7 @@ one_at_a_time:
     if (pending_ && s.ie) {
       if (s.stack_depth >= stack_limit_)
         goto leave;
-      s.stack[static_cast<std::size_t>(s.stack_depth++)] = pc;
+      s.stack[static_cast<std::size_t>(s.stack_depth++)] = static_cast<std::uint8_t>(pc);
       s.saved_z = z_of(flags);
       s.saved_c = c_of(flags) != 0;
       s.ie = false;
@@ -647,7 +649,7 @@ one_at_a_time:
     ROVAN_BLOCK();
   }
   {
-    s.pc = pc;
+    s.pc = static_cast<std::uint8_t>(pc);
     s.z = z_of(flags);
     s.c = c_of(flags) != 0;
     auto next = static_cast<std::uint8_t>(pc + 1);
@@ -881,7 +883,7 @@ do_jump:
 do_call:
   if (!happens_lazy(op->when, flags)) {
     cycle += ran() + 2;
-    ++pc;
+    pc = (pc + 1) & 0xFF;
     ROVAN_BLOCK();
   }
   if (s.stack_depth >= stack_limit_)
@@ -893,7 +895,7 @@ do_call:
 do_return_:
   if (!happens_lazy(op->when, flags)) {
     cycle += ran() + 2;
-    ++pc;
+    pc = (pc + 1) & 0xFF;
     ROVAN_BLOCK();
   }
   if (s.stack_depth == 0)
@@ -914,7 +916,7 @@ do_returni:
   ROVAN_BLOCK();
 do_enable_interrupt:
   cycle += ran() + 2;
-  ++pc;
+  pc = (pc + 1) & 0xFF;
   s.ie = true;
   if (pending_)
     goto leave;
@@ -922,7 +924,7 @@ do_enable_interrupt:
 do_leave:
   cycle += ran();
 leave:
-  s.pc = pc;
+  s.pc = static_cast<std::uint8_t>(pc);
   s.z = z_of(flags);
   s.c = c_of(flags) != 0;
   cycle_ = cycle;
@@ -1014,9 +1016,10 @@ std::uint64_t Machine::horizon(std::uint64_t target) const {
 }
 
 void Machine::set_traps(const Until& until) {
+  constexpr std::size_t kSize = isa::kMemorySize;
   codes_stale_ = true;
-  fast_ops_ = ops_;
-  for (std::size_t address = 0; address < ops_.size(); ++address) {
+  std::copy(ops_.begin(), ops_.end(), fast_ops_.begin());
+  for (std::size_t address = 0; address < kSize; ++address) {
     const Op& op = ops_[address];
     const bool watched = until.addresses[address] || (writes_x(op.kind) && until.registers[op.x]) ||
                          (op.kind == Kind::output_k && until.ports[op.value]) ||
@@ -1032,18 +1035,19 @@ void Machine::set_traps(const Until& until) {
            fast_ops_[address].kind == Kind::disable_interrupt;
   };
   std::size_t start = 0;
-  while (start < fast_ops_.size() && is_straight(start))
+  while (start < kSize && is_straight(start))
     ++start;
-  if (start == fast_ops_.size()) {
+  if (start == kSize) {
     fast_ops_[0].kind = Kind::trap;
     start = 0;
   }
   unsigned count = 0;
-  for (std::size_t step = 0; step < fast_ops_.size(); ++step) {
-    const std::size_t address = (start + fast_ops_.size() - step) % fast_ops_.size();
+  for (std::size_t step = 0; step < kSize; ++step) {
+    const std::size_t address = (start + kSize - step) % kSize;
     count = is_straight(address) ? count + 1 : 0;
     straight_[address] = static_cast<std::uint8_t>(count);
   }
+  std::copy(fast_ops_.begin(), fast_ops_.begin() + kSize, fast_ops_.begin() + kSize);
 }
 
 Paused Machine::run_until(const Until& until) {

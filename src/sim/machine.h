@@ -140,14 +140,17 @@ class Machine {
   /// or none, and the stop, when the machine stops here. A stopped machine stays where it is.
   Step step();
   /// Steps until the first boundary after this one at which the machine stops or `until` holds;
-  /// a self-jump waiting for an interrupt is jumped over (Limits::fast_forward).
+  /// a self-jump waiting for an interrupt is jumped over (Limits::fast_forward). Where several
+  /// hold at one boundary, the first of: the stop, the entry, the port, the register, the cycle,
+  /// the address.
   Paused run_until(const Until& until = {});
 
   Snapshot snapshot() const;
   void restore(const Snapshot& snapshot);
   /// Goes back (or forward) to the boundary at or before `cycle` of this run, found by restoring
-  /// the history's nearest snapshot and running on: needs Limits::history_interval. Gives the cycle
-  /// reached, which is `cycle`'s boundary unless the run stops earlier.
+  /// the history's nearest snapshot and running on, the outputs on the way not reported again.
+  /// Gives the cycle reached, which is `cycle`'s boundary unless the run stops earlier. Without
+  /// a history (Limits::history_interval 0) the machine stays where it is.
   std::uint64_t back_to(std::uint64_t cycle);
 
   const State& state() const { return state_; }
@@ -213,10 +216,11 @@ class Machine {
 
   std::array<isa::Instruction, isa::kMemorySize> decoded_{};
   std::array<Op, isa::kMemorySize> ops_{};
-  std::array<Op, isa::kMemorySize> fast_ops_{};  ///< ops_ with the traps of the current pause
+  /// ops_ with the traps of the current pause, twice over: a block may run on past FF.
+  std::array<Op, 2 * isa::kMemorySize> fast_ops_{};
   /// Straight instructions (no change of flow, no trap) in fast_ops_ from each address on.
   std::array<std::uint8_t, isa::kMemorySize> straight_{};
-  std::array<void*, isa::kMemorySize> codes_{};  ///< where the fast loop's code of each is
+  std::array<void*, 2 * isa::kMemorySize> codes_{};  ///< where the fast loop's code of each is
   bool codes_stale_ = true;
   std::unique_ptr<History> history_;
 };

@@ -63,7 +63,16 @@ char identifier(std::size_t signal) {
 
 VcdWriter::VcdWriter(std::ostream& out, std::string_view version, std::uint64_t period,
                      std::string_view unit)
-    : out_(out), period_(period) {
+    : VcdWriter(out, version, period, unit, "", {}) {}
+
+VcdWriter::VcdWriter(std::ostream& out, std::string_view version, std::uint64_t period,
+                     std::string_view unit, std::string_view extra_scope,
+                     std::span<const VcdSignal> extras)
+    : out_(out),
+      period_(period),
+      extras_(extras.begin(), extras.end()),
+      extra_now_(extras.size()),
+      extra_written_(extras.size()) {
   out_ << "$version " << version << " $end\n";
   out_ << "$timescale 1 " << unit << " $end\n";
   out_ << "$scope module rovan $end\n";
@@ -73,6 +82,17 @@ VcdWriter::VcdWriter(std::ostream& out, std::string_view version, std::uint64_t 
     if (s.width > 1)
       out_ << " [" << s.width - 1 << ":0]";
     out_ << " $end\n";
+  }
+  if (!extras_.empty()) {
+    out_ << "$scope module " << extra_scope << " $end\n";
+    for (std::size_t index = 0; index < extras_.size(); ++index) {
+      const VcdSignal& s = extras_[index];
+      out_ << "$var wire " << s.width << ' ' << identifier(kSignals + index) << ' ' << s.name;
+      if (s.width > 1)
+        out_ << " [" << s.width - 1 << ":0]";
+      out_ << " $end\n";
+    }
+    out_ << "$upscope $end\n";
   }
   out_ << "$upscope $end\n";
   out_ << "$enddefinitions $end\n";
@@ -100,6 +120,11 @@ void VcdWriter::boundary(std::uint64_t cycle, const State& state, bool irq_pendi
   now_[kOutputStrobe] = 0;
 }
 
+void VcdWriter::extra(std::uint64_t cycle, std::size_t index, std::uint64_t value, bool halfway) {
+  at_time(cycle * period_ + (halfway ? period_ / 2 : 0));
+  extra_now_[index] = value;
+}
+
 void VcdWriter::finish(std::uint64_t cycle) {
   at(cycle);
   flush();
@@ -109,10 +134,14 @@ void VcdWriter::finish(std::uint64_t cycle) {
 }
 
 void VcdWriter::at(std::uint64_t cycle) {
-  if (cycle * period_ == time_)
+  at_time(cycle * period_);
+}
+
+void VcdWriter::at_time(std::uint64_t time) {
+  if (time == time_)
     return;
   flush();
-  time_ = cycle * period_;
+  time_ = time;
 }
 
 void VcdWriter::flush() {
@@ -120,8 +149,11 @@ void VcdWriter::flush() {
     out_ << "#0\n$dumpvars\n";
     for (std::size_t signal = 0; signal < kSignals; ++signal)
       write_value(signal);
+    for (std::size_t index = 0; index < extras_.size(); ++index)
+      write_extra(index);
     out_ << "$end\n";
     written_ = now_;
+    extra_written_ = extra_now_;
     dumped_ = true;
     last_written_time_ = 0;
     return;
@@ -138,6 +170,30 @@ void VcdWriter::flush() {
     write_value(signal);
     written_[signal] = now_[signal];
   }
+  for (std::size_t index = 0; index < extras_.size(); ++index) {
+    if (extra_now_[index] == extra_written_[index])
+      continue;
+    if (!stamped) {
+      out_ << '#' << time_ << '\n';
+      last_written_time_ = time_;
+      stamped = true;
+    }
+    write_extra(index);
+    extra_written_[index] = extra_now_[index];
+  }
+}
+
+void VcdWriter::write_extra(std::size_t index) {
+  const std::uint64_t value = extra_now_[index];
+  const int width = extras_[index].width;
+  if (width == 1) {
+    out_ << (value ? '1' : '0') << identifier(kSignals + index) << '\n';
+    return;
+  }
+  std::string bits = "b";
+  for (int bit = width - 1; bit >= 0; --bit)
+    bits += (value >> bit) & 1 ? '1' : '0';
+  out_ << bits << ' ' << identifier(kSignals + index) << '\n';
 }
 
 void VcdWriter::write_value(std::size_t signal) {

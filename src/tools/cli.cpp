@@ -1,5 +1,6 @@
 #include "tools/cli.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -14,8 +15,13 @@
 namespace rovan::tools {
 namespace {
 
-constexpr std::array<std::string_view, 10> kMessages = {
+constexpr std::array<std::string_view, 14> kMessages = {
     "unknown option '{}'",
+    "unexpected '{}'",
+    "option '{}' is needed",
+    "option '{}' is {}, not '{}'",
+    "option '{}' needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, us, ms or s), "
+    "such as 10ns, not '{}'",
     "option '{}' is ambiguous",
     "option '{}' needs a value",
     "option '{}' takes no value",
@@ -32,9 +38,46 @@ enum : int { kHelpOption = -1, kVersionOption = -2 };
 /// Every tool's own options, then the two that every tool has.
 std::vector<OptionSpec> with_common_options(std::span<const OptionSpec> options) {
   std::vector<OptionSpec> all(options.begin(), options.end());
-  all.push_back({kHelpOption, 'h', "help", ""});
-  all.push_back({kVersionOption, '\0', "version", ""});
+  all.push_back({kHelpOption, 'h', "help", "", "show this help and exit"});
+  all.push_back({kVersionOption, '\0', "version", "", "show the version and exit"});
   return all;
+}
+
+/// "  -l, --labels FILE": an option as the first column of --help shows it.
+std::string option_column(const OptionSpec& option) {
+  std::string text = option.short_name != '\0' ? std::string("  -") + option.short_name : "    ";
+  if (!option.long_name.empty())
+    text += (option.short_name != '\0' ? ", --" : "  --") + std::string(option.long_name);
+  if (!option.value_name.empty())
+    text += " " + std::string(option.value_name);
+  return text;
+}
+
+/// `text` after `first`, its words wrapped to fit kHelpWidth columns, each further line
+/// indented to `indent`.
+std::string wrapped(std::string first, std::string_view text, std::size_t indent) {
+  constexpr std::size_t kHelpWidth = 79;
+  std::string result;
+  std::string line = std::move(first);
+  bool line_has_words = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty())
+      continue;
+    if (line_has_words && line.size() + 1 + word.size() > kHelpWidth) {
+      result += line + "\n";
+      line = std::string(indent, ' ');
+      line_has_words = false;
+    }
+    if (line_has_words)
+      line += ' ';
+    line += word;
+    line_has_words = true;
+  }
+  return result + line + "\n";
 }
 
 /// The option a word after "--" names: the one of that name, else the only one it begins.
@@ -95,6 +138,31 @@ std::string message_text(Message message, std::initializer_list<std::string_view
       text += format[at];
     }
   }
+  return text;
+}
+
+std::string help_text(const Tool& tool) {
+  const std::vector<OptionSpec> options = with_common_options(tool.options);
+  std::size_t column = 0;
+  for (const OptionSpec& option : options)
+    column = std::max(column, option_column(option).size() + 2);
+  std::string text = "Usage: " + std::string(tool.name) + " " + std::string(tool.operands) + "\n";
+  // Each paragraph of `about` refilled to the width of the options.
+  for (std::size_t at = 0; at < tool.about.size();) {
+    const std::size_t end = std::min(tool.about.find("\n\n", at), tool.about.size());
+    std::string paragraph(tool.about.substr(at, end - at));
+    std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
+    text += "\n" + wrapped("", paragraph, 0);
+    at = end + 2;
+  }
+  text += "\nOptions:\n";
+  for (const OptionSpec& option : options) {
+    std::string first = option_column(option);
+    first.resize(column, ' ');
+    text += wrapped(std::move(first), option.help, column);
+  }
+  if (!tool.more.empty())
+    text += "\n" + std::string(tool.more);
   return text;
 }
 
@@ -174,6 +242,19 @@ std::uint64_t number_value(const GivenOption& option, std::uint64_t largest) {
   return value;
 }
 
+Period period_value(const GivenOption& option) {
+  const std::string& text = option.value;
+  const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+  Period period{0, text.substr(digits)};
+  const bool unit_known = period.unit == "fs" || period.unit == "ps" || period.unit == "ns" ||
+                          period.unit == "us" || period.unit == "ms" || period.unit == "s";
+  if (!unit_known ||
+      !image::parse_decimal(std::string_view(text).substr(0, digits), 1'000'000, period.count) ||
+      period.count == 0)
+    throw UsageError{message_text(Message::bad_period, {option.spelled, text})};
+  return period;
+}
+
 int run_tool(const Tool& tool, int argument_count, char** argument_values,
              const std::function<int(const CommandLine&)>& body) {
   prepare_process();
@@ -188,7 +269,7 @@ int run_tool(const Tool& tool, int argument_count, char** argument_values,
       const CommandLine line = parse_command_line(
           options, std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
       if (line.last(kHelpOption) != nullptr)
-        status = answer(standard_output(), tool.help);
+        status = answer(standard_output(), help_text(tool));
       else if (line.last(kVersionOption) != nullptr)
         status = answer(standard_output(), name + " " + std::string(kVersion) + "\n");
       else

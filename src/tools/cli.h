@@ -9,17 +9,22 @@
 
 namespace rovan::tools {
 
-/// The exit statuses of rovan-dis and rovan-sim.
+/// The exit statuses of rovan-dis, rovan-sim and rovan-run-firmware.
 inline constexpr int kExitSuccess = 0;
-/// rovan-dis: words that are no instruction; rovan-sim: a fault of the program.
+/// rovan-dis: words that are no instruction; rovan-sim, rovan-run-firmware: a fault of the
+/// program.
 inline constexpr int kExitFindings = 1;
 /// A usage error, or a file or stream that cannot be read or written.
 inline constexpr int kExitFailure = 2;
 
-/// The texts of the refusals both tools give, in one table so that each reads the same in both.
+/// The texts of the refusals the tools give, in one table so that each reads the same in all.
 /// `{}` stands for each argument in turn.
 enum class Message {
   unknown_option,
+  unexpected_argument,
+  option_needed,
+  bad_choice,
+  bad_period,
   ambiguous_option,
   option_needs_value,
   option_takes_no_value,
@@ -38,6 +43,7 @@ struct OptionSpec {
   char short_name;              ///< '\0' when it has none
   std::string_view long_name;   ///< without the "--"; empty when it has none
   std::string_view value_name;  ///< empty when it takes no value; "FILE" for a file name
+  std::string_view help;        ///< what it does, one paragraph, for --help
 };
 
 /// One option as the command line gave it.
@@ -61,11 +67,19 @@ struct UsageError {
   std::string text;
 };
 
+/// A tool as --help shows it: "Usage: NAME OPERANDS", the paragraphs of `about` (refilled),
+/// "Options:" with one row for each option (the help options last), then `more` as it stands
+/// (its sections, "Exit status:" last, within 79 columns).
 struct Tool {
-  std::string_view name;  ///< "rovan-dis"
-  std::string_view help;  ///< the whole text of --help
+  std::string_view name;      ///< "rovan-dis", as it is installed
+  std::string_view operands;  ///< "[options] IMAGE"
+  std::string_view about;
   std::span<const OptionSpec> options;
+  std::string_view more;
 };
+
+/// The text of --help, in the one style of every program of rovan, within 79 columns.
+std::string help_text(const Tool& tool);
 
 /// Runs a tool's `body` inside the layer the tools share: the process set up as the assembler's
 /// (closed standard descriptors held, files being written removed on an interrupt), the command
@@ -86,5 +100,14 @@ const std::string& only_image(const CommandLine& line);
 
 /// The decimal value of `option`, from 0 to `largest`. Throws UsageError.
 std::uint64_t number_value(const GivenOption& option, std::uint64_t largest);
+
+/// The time of one cycle in a waveform, as --vcd-period gives it.
+struct Period {
+  std::uint64_t count = 1;
+  std::string unit = "ns";
+};
+/// "10ns": a whole number from 1 to 1,000,000 and a unit of a dump's time scale (fs, ps, ns, us,
+/// ms or s). Throws UsageError.
+Period period_value(const GivenOption& option);
 
 }  // namespace rovan::tools

@@ -18,36 +18,34 @@ using namespace rovan;
 enum OptionId { kOutput, kLabels, kFilter };
 
 constexpr tools::OptionSpec kOptions[] = {
-    {kOutput, 'o', "", "FILE"},
-    {kLabels, 'l', "labels", "FILE"},
-    {kFilter, '\0', "filter", "KIND"},
+    {kOutput, 'o', "", "FILE", "write the source to FILE instead of standard output"},
+    {kLabels, 'l', "labels", "FILE",
+     "name jump and call targets after a labels.txt written by rovan"},
+    {kFilter, '\0', "filter", "KIND",
+     "no image: a translate filter for a wave viewer, one value a line on standard input to one "
+     "text a line; KIND is 'instructions' (a word to its statement) or 'addresses' (to label or "
+     "label+N, with --labels)"},
 };
 
-constexpr const char* kHelp =
-    "Usage: rovan-dis [options] IMAGE\n"
-    "\n"
+constexpr tools::Tool kTool = {
+    "rovan-dis",
+    "[options] IMAGE",
     "Turns a memory image written by rovan (.hex, .dec, .coe or .vhd, in any case) back into\n"
-    "a source that assembles to the same 256 words.\n"
-    "\n"
-    "Options:\n"
-    "  -o FILE            write the source to FILE instead of standard output\n"
-    "  -l, --labels FILE  name jump and call targets after a labels.txt written by rovan\n"
-    "      --filter KIND  no image: a translate filter for a wave viewer, one value a line on\n"
-    "                     standard input to one text a line; KIND is 'instructions' (a word to\n"
-    "                     its statement) or 'addresses' (to label or label+N, with --labels)\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
-    "\n"
+    "a source that assembles to the same 256 words.\n",
+    kOptions,
     "Exit status:\n"
     "  0  the source assembles to the same image\n"
     "  1  some words are no instruction: each is kept as a comment and becomes 0000\n"
-    "  2  a usage error, or a file that cannot be read or written\n";
+    "  2  a usage error, or a file that cannot be read or written\n",
+};
 
 /// A translate filter of a wave viewer: values on standard input, one text a line on standard
 /// output, each flushed as it is written.
 int filter(const tools::CommandLine& line, const std::string& kind_name) {
   if (kind_name != "instructions" && kind_name != "addresses")
-    throw tools::UsageError{"--filter is 'instructions' or 'addresses', not '" + kind_name + "'"};
+    throw tools::UsageError{tools::message_text(
+        tools::Message::bad_choice,
+        {line.last(kFilter)->spelled, "'instructions' or 'addresses'", kind_name})};
   if (!line.operands.empty())
     throw tools::UsageError{"a filter reads standard input, but '" + line.operands.front() +
                             "' was given"};
@@ -92,5 +90,5 @@ int disassemble(const tools::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::run_tool({"rovan-dis", kHelp, kOptions}, argc, argv, disassemble);
+  return tools::run_tool(kTool, argc, argv, disassemble);
 }

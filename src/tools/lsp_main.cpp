@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "protocol/framing.h"
 #include "protocol/message_reader.h"
+#include "tools/cli.h"
 
 namespace {
 
@@ -22,11 +23,14 @@ namespace platform = rovan::platform;
 
 constexpr std::string_view kUsage =
     "Usage: rovan-lsp [--stdio]\n"
+    "\n"
     "The language server of the rovan assembler. An editor starts it and speaks the Language\n"
     "Server Protocol with it over standard input and output.\n"
-    "  --stdio     the default and only transport, accepted for editors that pass it\n"
-    "  --help      this text\n"
-    "  --version   the version\n";
+    "\n"
+    "Options:\n"
+    "  --stdio    the default and only transport, accepted for editors that pass it\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
 
 /// How long a document must stay unchanged before it is assembled again.
 constexpr auto kDebounce = std::chrono::milliseconds(150);
@@ -126,8 +130,15 @@ int main(int raw_count, char** raw_values) {
   const std::string_view option = argc > 1 ? argv[1] : "";
   if (argc > 2 ||
       (argc == 2 && option != "--stdio" && option != "--help" && option != "--version")) {
-    std::fprintf(stderr, "rovan-lsp: unexpected '%s'\nTry 'rovan-lsp --help'.\n",
-                 argc > 2 && option == "--stdio" ? argv[2] : argv[1]);
+    // Worded as every tool words the same mistake.
+    const std::string_view wrong = argc > 2 && option == "--stdio" ? argv[2] : argv[1];
+    const bool unknown = wrong.size() > 1 && wrong[0] == '-' && wrong != "--stdio" &&
+                         wrong != "--help" && wrong != "--version";
+    const std::string text =
+        rovan::tools::message_text(unknown ? rovan::tools::Message::unknown_option
+                                           : rovan::tools::Message::unexpected_argument,
+                                   {wrong});
+    std::fprintf(stderr, "rovan-lsp: %s\nTry 'rovan-lsp --help'.\n", text.c_str());
     return 2;
   }
   if (option == "--help")

@@ -4,7 +4,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,68 +27,44 @@ using namespace rovan;
 enum OptionId { kInput, kMaxCycles, kTrace, kLabels, kVcd, kVcdPeriod, kStackDepth };
 
 constexpr tools::OptionSpec kOptions[] = {
-    {kInput, 'i', "input", "FILE"},
-    {kMaxCycles, 'n', "max-cycles", "N"},
-    {kTrace, 't', "trace", ""},
-    {kLabels, 'l', "labels", "FILE"},
-    {kVcd, '\0', "vcd", "FILE"},
-    {kVcdPeriod, '\0', "vcd-period", "TIME"},
-    {kStackDepth, '\0', "stack-depth", "N"},
+    {kInput, 'i', "input", "FILE", "input ports and interrupts (below)"},
+    {kMaxCycles, 'n', "max-cycles", "N",
+     "run no instruction that would end after cycle N (default 10,000,000)"},
+    {kTrace, 't', "trace", "", "every executed instruction and interrupt entry on standard error"},
+    {kLabels, 'l', "labels", "FILE", "labels.txt, to show label names in the trace"},
+    {kVcd, '\0', "vcd", "FILE", "a waveform of the run for a wave viewer"},
+    {kVcdPeriod, '\0', "vcd-period", "TIME",
+     "the time of one cycle in the waveform, a whole number and a unit (fs, ps, ns, us, ms or "
+     "s): 10ns for a 100 MHz clock (default 1ns)"},
+    {kStackDepth, '\0', "stack-depth", "N", "depth of the call stack (default 15)"},
 };
 
 /// Half the counter's range, so that no sum of cycles in a run can overflow.
 constexpr std::uint64_t kLargestLimit = UINT64_MAX / 2;
 
-constexpr const char* kHelp =
-    "usage: rovan-sim [options] IMAGE\n"
-    "\n"
+constexpr tools::Tool kTool = {
+    "rovan-sim",
+    "[options] IMAGE",
     "Runs a memory image (.hex, .dec, .coe or .vhd) on a model of the ROVAN, exact to the\n"
     "cycle. Standard output gets one line per OUTPUT executed: the cycle it started at, the\n"
     "port and the value (\"12 02 48\"). Standard error ends with one line telling why and where\n"
-    "the run stopped, and the state of the machine.\n"
-    "\n"
-    "options:\n"
-    "  -i, --input FILE      input ports and interrupts (below)\n"
-    "  -n, --max-cycles N    run no instruction that would end after cycle N (default 10,000,000)\n"
-    "  -t, --trace           every executed instruction and interrupt entry on standard error\n"
-    "  -l, --labels FILE     labels.txt, to show label names in the trace\n"
-    "      --vcd FILE        a waveform of the run for a wave viewer\n"
-    "      --vcd-period TIME the time of one cycle in the waveform, a whole number and a unit\n"
-    "                        (fs, ps, ns, us, ms or s): 10ns for a 100 MHz clock (default 1ns)\n"
-    "      --stack-depth N   depth of the call stack (default 15)\n"
-    "  -h, --help            this text\n"
-    "      --version         the version\n"
-    "\n"
-    "input file, one entry a line, ';' starts a comment:\n"
-    "  in PP V1 V2 ...       successive INPUTs from port PP read V1, V2, ..., then the last\n"
-    "                        value again; a port without an 'in' line reads 00\n"
-    "  interrupt C           raise the interrupt input at cycle C (decimal)\n"
-    "  interrupt every N     raise it at cycles N, 2N, 3N, ...\n"
+    "the run stopped, and the state of the machine.\n",
+    kOptions,
+    "Input file, one entry a line, ';' starts a comment:\n"
+    "  in PP V1 V2 ...    successive INPUTs from port PP read V1, V2, ..., then the\n"
+    "                     last value again; a port without an 'in' line reads 00\n"
+    "  interrupt C        raise the interrupt input at cycle C (decimal)\n"
+    "  interrupt every N  raise it at cycles N, 2N, 3N, ...\n"
     "Keywords in any case; ports and values are two hexadecimal digits.\n"
     "\n"
-    "The run stops at the cycle limit, or when the program halts: a JUMP to its own address\n"
-    "while no interrupt can come any more.\n"
+    "The run stops at the cycle limit, or when the program halts: a JUMP to its own\n"
+    "address while no interrupt can come any more.\n"
     "\n"
-    "exit status: 0 stopped normally, 1 fault (a word that is not an instruction, call stack\n"
-    "full or empty), 2 usage, or an image or file that cannot be read or written.\n";
-
-/// "10ns": a whole number from 1 to 1,000,000 and a unit of the dump's time scale.
-std::pair<std::uint64_t, std::string> period_value(const tools::GivenOption& option) {
-  const std::string& text = option.value;
-  const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
-  const std::string unit = text.substr(digits);
-  const bool unit_known =
-      unit == "fs" || unit == "ps" || unit == "ns" || unit == "us" || unit == "ms" || unit == "s";
-  std::uint64_t period = 0;
-  if (!unit_known ||
-      !image::parse_decimal(std::string_view(text).substr(0, digits), 1'000'000, period) ||
-      period == 0)
-    throw tools::UsageError{
-        "--vcd-period needs a whole number from 1 to 1000000 and a unit (fs, "
-        "ps, ns, us, ms or s), such as 10ns, not '" +
-        text + "'"};
-  return {period, unit};
-}
+    "Exit status:\n"
+    "  0  stopped normally\n"
+    "  1  a fault: a word that is not an instruction, a call stack full or empty\n"
+    "  2  a usage error, or an image or file that cannot be read or written\n",
+};
 
 /// Prints what the run does, as it does it.
 class Console : public sim::OutputSink {
@@ -196,10 +171,10 @@ int simulate(const tools::CommandLine& line) {
     stimulus = sim::read_stimulus(input->value, &inputs.back().identity);
   }
 
-  std::uint64_t vcd_period = 1;
-  std::string vcd_unit = "ns";
+  tools::Period period;
   if (const tools::GivenOption* option = line.last(kVcdPeriod))
-    std::tie(vcd_period, vcd_unit) = period_value(*option);
+    period = tools::period_value(*option);
+  const std::uint64_t vcd_period = period.count;
   // The dump's times count in the period's units and must stay within 64 bits.
   if (limits.max_cycles > UINT64_MAX / vcd_period - 2)
     throw tools::UsageError{"--max-cycles " + std::to_string(limits.max_cycles) +
@@ -209,7 +184,7 @@ int simulate(const tools::CommandLine& line) {
   std::optional<sim::VcdWriter> vcd;
   if (const tools::GivenOption* dump = line.last(kVcd)) {
     vcd_file.emplace(dump->value, inputs);
-    vcd.emplace(vcd_file->stream(), "rovan-sim " + std::string(kVersion), vcd_period, vcd_unit);
+    vcd.emplace(vcd_file->stream(), "rovan-sim " + std::string(kVersion), vcd_period, period.unit);
   }
 
   sim::Machine machine(program, stimulus, limits);
@@ -235,5 +210,5 @@ int simulate(const tools::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::run_tool({"rovan-sim", kHelp, kOptions}, argc, argv, simulate);
+  return tools::run_tool(kTool, argc, argv, simulate);
 }

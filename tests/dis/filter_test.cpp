@@ -76,8 +76,8 @@ TEST(DisTool, FilterUsage) {
   Outcome o = run_dis("--filter opcodes");
   EXPECT_EQ(2, o.status);
   EXPECT_EQ(
-      "rovan-dis: --filter is 'instructions' or 'addresses', not 'opcodes'\nTry 'rovan-dis "
-      "--help'.\n",
+      "rovan-dis: option '--filter' is 'instructions' or 'addresses', not 'opcodes'\nTry "
+      "'rovan-dis --help'.\n",
       o.err);
   o = run_dis("--filter instructions prog.hex");
   EXPECT_EQ(2, o.status);

@@ -78,6 +78,8 @@ TEST(FrameReader, FindsTheNextFrameAfterABrokenOne) {
       {"Content-Length: 10\r\n\r\n{\"id\": 0}", "not JSON"},
       {"Content-Length: 8\r\n\r\n{\"id\": 0}", "not JSON"},
       {"Content-Length: 5\r\n\r\nhello", "not JSON"},
+      // Past the depth limit, and one byte long: still not JSON.
+      {"Content-Length: 201\r\n\r\n" + std::string(100, '[') + std::string(100, ']'), "not JSON"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ((Events{c.error, "{\"id\":1}", "{\"id\":1}"}), events(c.broken + good + good))

@@ -14,10 +14,13 @@ std::string nested(std::size_t depth) {
 TEST(ReadBody, RefusesDeepNestingBeforeBuildingATree) {
   EXPECT_EQ(BodyError::none, read_body(nested(kMaxDepth)).error);
   EXPECT_EQ(BodyError::too_deep, read_body(nested(kMaxDepth + 1)).error);
-  // Deep enough to overflow any stack that recursed over it, and not even closed.
-  const ReadBody deep = read_body("{\"params\":" + std::string(1'000'000, '['));
+  // Deep enough to overflow any stack that recursed over it.
+  const ReadBody deep = read_body("{\"params\":" + nested(1'000'000) + "}");
   EXPECT_EQ(BodyError::too_deep, deep.error);
   EXPECT_EQ("the message is nested deeper than 64 levels", deep.reason);
+  // Not closed, it is not JSON at all: its frame may be broken too.
+  EXPECT_EQ(BodyError::not_json, read_body("{\"params\":" + std::string(1'000'000, '[')).error);
+  EXPECT_EQ(BodyError::not_json, read_body(nested(100) + "C").error);
   EXPECT_EQ(BodyError::not_json, read_body("[[1]").error);
   EXPECT_EQ(BodyError::not_json, read_body("").error);
 }

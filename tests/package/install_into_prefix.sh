@@ -51,7 +51,7 @@ for file in rovan_core.v rovan_core.vhd testbench/rovan_tb.v testbench/rovan_tb.
   [ -f "$prefix/share/rovan/hdl/$file" ] || fail "share/rovan/hdl/$file is not installed"
 done
 [ -f "$examples/hdl/uart_system.vhd" ] || fail "the worked example is not installed"
-[ "$("$prefix/bin/rovan-run-firmware" --version)" = "run-firmware 1.10" ] ||
+[ "$("$prefix/bin/rovan-run-firmware" --version)" = "rovan-run-firmware 1.10" ] ||
   fail "rovan-run-firmware --version"
 [ -f "$prefix/share/man/man1/rovan-run-firmware.1.gz" ] || fail "no page of rovan-run-firmware"
 (cd "$work" && ROVAN_HDL_CACHE="$work/cache" "$prefix/bin/rovan-run-firmware" \

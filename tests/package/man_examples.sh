@@ -50,17 +50,15 @@ run "$scratch/rovan-dis.1"
 sed "s|/path/to/labels.txt|$PWD/labels.txt|" "$scratch/rovan-dis.2" >filter.sh
 [ "$(printf '00\n' | sh filter.sh)" != "" ] || fail "the filter script of rovan-dis(1) printed nothing"
 
-# rovan-run-firmware(1), on the program the rules above assembled. Its GHDL runs need GHDL's
-# mcode back end (ghdl -r without elaboration); with only another back end installed, the same
-# example runs in Icarus Verilog, and says so.
-example="$scratch/rovan-run-firmware.1"
-if ! [ -x "$(dirname "$(command -v ghdl)")/ghdl-mcode" ] && grep -q -- '--simulator ghdl' "$example"; then
-  echo "note: GHDL has no mcode back end here: rovan-run-firmware(1)'s example runs in icarus"
-  sed -i 's/--simulator ghdl/--simulator icarus/' "$example"
-fi
-run "$example"
-[ "$(cat "$example.out")" = "$(cat uart_tx.expected)" ] ||
-  fail "rovan-run-firmware(1)'s example does not print uart_tx.expected"
+# rovan-run-firmware(1), on the program the rules above assembled: each run prints what
+# rovan-sim would, and the second leaves the core's waveform.
+for n in 1 2; do
+  example="$scratch/rovan-run-firmware.$n"
+  run "$example"
+  [ "$(cat "$example.out")" = "$(cat uart_tx.expected)" ] ||
+    fail "rovan-run-firmware(1)'s example $n does not print uart_tx.expected"
+done
+grep -q '^\$enddefinitions' core.vcd || fail "rovan-run-firmware(1)'s second example left no waveform"
 
 # rovan-lsp(1): the same set-ups as the README's, line for line.
 for kind in lua toml; do

@@ -26,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using rovan::testing::InFolder;
 using rovan::testing::read_file;
 using rovan::testing::ScratchDir;
 using rovan::testing::write_file;
@@ -269,12 +270,21 @@ TEST(FolderLock, ARunWaitsForTheHolderThenRunsAsAlone) {
   }
 }
 
-/// A folder of mode 0333 under /tmp, with a program and the templates, that a run can write
-/// and enter but not open: run as another user than its owner when the tests run as root. The
-/// folder above it and a copy of rovan there are open to everyone, wherever the build lies.
-class UnreadableFolder {
+constexpr uid_t kNobody = 65534;     ///< plants things, and runs where it cannot read
+constexpr uid_t kOtherUser = 65533;  ///< runs where nobody has planted things
+
+/// Becomes `user` in a child process, unless that is who the tests run as.
+bool become(uid_t user) {
+  return user == ::getuid() ||
+         (::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0);
+}
+
+/// A folder under /tmp with programs and the templates, that runs of other users can use when
+/// the tests run as root: the folder above it and a copy of rovan there are open to everyone,
+/// wherever the build lies. Its mode is given after it is laid out.
+class SharedFolder {
  public:
-  UnreadableFolder() {
+  SharedFolder(fs::perms mode, const std::vector<std::string>& sources) {
     std::string pattern = "/tmp/rovan-lock-test-XXXXXX";
     EXPECT_NE(nullptr, ::mkdtemp(pattern.data()));
     root_ = pattern;
@@ -285,45 +295,42 @@ class UnreadableFolder {
     fs::create_directory(folder_);
     for (const char* name : {"ROM_form.coe", "ROM_form.vhd"})
       write_file(folder_ / name, read_file(fs::path(ROVAN_TEMPLATES_DIR) / name));
-    write_file(folder_ / "prog.rvn", program(5, 10));
-    fs::permissions(folder_, fs::perms(0333));
-    struct stat status {};
-    EXPECT_EQ(0, ::stat(folder_.c_str(), &status));
-    stand_in_ = "/tmp/rovan-" + std::to_string(status.st_dev) + "-" +
-                std::to_string(status.st_ino) + ".lock";
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      write_file(folder_ / ("p" + std::to_string(i) + ".rvn"), sources[i]);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_))
+      fs::permissions(entry.path(), fs::perms(0644));
+    fs::permissions(folder_, mode);
   }
-  ~UnreadableFolder() {
+  ~SharedFolder() {
     std::error_code ignored;
-    fs::remove(stand_in_, ignored);
     fs::permissions(folder_, fs::perms(0755), ignored);
     fs::remove_all(root_, ignored);
   }
-  UnreadableFolder(const UnreadableFolder&) = delete;
-  UnreadableFolder& operator=(const UnreadableFolder&) = delete;
+  SharedFolder(const SharedFolder&) = delete;
+  SharedFolder& operator=(const SharedFolder&) = delete;
 
   const fs::path& root() const { return root_; }
   const fs::path& folder() const { return folder_; }
-  /// The file in /tmp that stands in for the folder's own lock.
-  const std::string& stand_in() const { return stand_in_; }
+  fs::path lock_file() const { return folder_ / ".rovan.lock"; }
 
-  /// Starts `rovan prog` in the folder, as the user nobody when the tests run as root; standard
-  /// output goes to /dev/null, standard error to `error_fd`.
-  Child start(int error_fd) const {
+  /// Starts `rovan ARGUMENT` in the folder as `user`, with umask 077, so that a file made for
+  /// other users' runs must be given its mode. Standard output to `output_fd` (-1: /dev/null),
+  /// standard error to `error_fd`.
+  Child start(uid_t user, const std::string& argument, int output_fd, int error_fd) const {
     const std::string rovan = (root_ / "rovan").string();
     Child child;
     child.pid = ::fork();
     if (child.pid == 0) {
-      constexpr uid_t kNobody = 65534;
-      if (::getuid() == 0 &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      if (!become(user))
         ::_exit(126);
+      ::umask(077);
       const int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, STDIN_FILENO);
-      ::dup2(null, STDOUT_FILENO);
+      ::dup2(output_fd < 0 ? null : output_fd, STDOUT_FILENO);
       ::dup2(error_fd, STDERR_FILENO);
       if (::chdir(folder_.c_str()) != 0)
         ::_exit(125);
-      ::execl(rovan.c_str(), rovan.c_str(), "prog", static_cast<char*>(nullptr));
+      ::execl(rovan.c_str(), rovan.c_str(), argument.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     return child;
@@ -332,54 +339,230 @@ class UnreadableFolder {
  private:
   fs::path root_;
   fs::path folder_;
-  std::string stand_in_;
 };
 
-TEST(FolderLock, AFolderThatCannotBeOpenedIsLockedThroughItsStandIn) {
-  UnreadableFolder unreadable;
-  // Held here as another run in that folder holds it: opened as a run opens it, created as a run
-  // creates it.
-  const int held =
-      ::open(unreadable.stand_in().c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(0, ::fchmod(held, 0666));
-  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+/// Does `what` as `user` in a child process; true when it says it succeeded.
+template <typename What>
+bool as_user(uid_t user, What what) {
+  const pid_t pid = ::fork();
+  if (pid == 0)
+    ::_exit(become(user) && what() ? 0 : 1);
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// Holds the lock of a lock file, as a run that uses it does, as `user` in a child process,
+/// until released; creates the file where it is missing.
+class HeldLockFile {
+ public:
+  HeldLockFile(uid_t user, const fs::path& lock_file) {
+    int taken[2];
+    EXPECT_EQ(0, ::pipe2(taken, O_CLOEXEC));
+    EXPECT_EQ(0, ::pipe2(release_, O_CLOEXEC));
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(release_[1]);
+      const int fd =
+          become(user) ? ::open(lock_file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW, 0644) : -1;
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+        ::_exit(1);
+      char byte = 0;
+      ::write(taken[1], &byte, 1);
+      ::read(release_[0], &byte, 1);  // until the test closes its end
+      ::_exit(0);
+    }
+    ::close(taken[1]);
+    ::close(release_[0]);
+    char byte = 1;
+    EXPECT_EQ(1, ::read(taken[0], &byte, 1)) << "the lock was not taken";
+    ::close(taken[0]);
+  }
+  ~HeldLockFile() { release(); }
+  HeldLockFile(const HeldLockFile&) = delete;
+  HeldLockFile& operator=(const HeldLockFile&) = delete;
+
+  void release() {
+    if (pid_ < 0)
+      return;
+    ::close(release_[1]);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+};
+
+/// Starts a run that must wait for a held lock, checks that it waits, lets it go with `release`
+/// and checks that it then runs to its end with status 0.
+template <typename Release>
+void expect_waits_then_runs(const SharedFolder& shared, uid_t user, Release release) {
   int error_pipe[2];
   ASSERT_EQ(0, ::pipe2(error_pipe, O_CLOEXEC));
-  const Child child = unreadable.start(error_pipe[1]);
+  const Child child = shared.start(user, "p0", -1, error_pipe[1]);
   ::close(error_pipe[1]);
-
   EXPECT_EQ(kWaiting, first_line(error_pipe[0], std::chrono::seconds(20)));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int status = 0;
   EXPECT_EQ(0, ::waitpid(child.pid, &status, WNOHANG)) << "the run did not wait";
-  ::close(held);
+  release();
   status = wait_for(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ("", first_line(error_pipe[0], std::chrono::seconds(1)));
   ::close(error_pipe[0]);
-  EXPECT_EQ(fs::perms(0666), fs::status(unreadable.stand_in()).permissions() & fs::perms::all)
-      << "the stand-in is left for the next run as it was";
-  fs::permissions(unreadable.folder(), fs::perms(0755));
-  EXPECT_TRUE(fs::exists(unreadable.folder() / "prog.hex"));
 }
 
-TEST(FolderLock, AStandInNameTakenByALinkIsNotFollowed) {
-  UnreadableFolder unreadable;
-  const fs::path target = unreadable.root() / "target";
-  write_file(target, "not to be touched\n");
-  fs::permissions(target, fs::perms(0666));
-  fs::create_symlink(target, unreadable.stand_in());
-  Capture err(unreadable.root() / "run.err");
+TEST(FolderLock, AFolderThatCannotBeOpenedIsLockedThroughItsLockFile) {
+  // As nobody when the tests run as root; otherwise the owner, who cannot read mode 0333 either.
+  const uid_t user = ::getuid() == 0 ? kNobody : ::getuid();
+  SharedFolder shared(fs::perms(0333), {program(5, 10)});
 
-  const int status = wait_for(unreadable.start(err.fd()));
-
+  const int status = wait_for(shared.start(user, "p0", -1, STDERR_FILENO));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ("rovan: cannot lock this folder: Too many levels of symbolic links\n", err.text());
-  EXPECT_TRUE(fs::is_symlink(unreadable.stand_in()));
-  EXPECT_EQ("not to be touched\n", read_file(target));
-  fs::permissions(unreadable.folder(), fs::perms(0755));
-  EXPECT_TRUE(fs::exists(unreadable.folder() / "prog.hex"));
+  EXPECT_TRUE(fs::is_regular_file(shared.lock_file()));
+  EXPECT_EQ(fs::perms(0666), fs::status(shared.lock_file()).permissions() & fs::perms::all)
+      << "made for every user's runs, whatever the umask";
+  EXPECT_TRUE(fs::exists(shared.folder() / "p0.hex"));
+  EXPECT_EQ(0, fs::file_size(shared.lock_file())) << "never written";
+
+  const int held = ::open(shared.lock_file().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+  expect_waits_then_runs(shared, user, [&] { ::close(held); });
+  EXPECT_TRUE(fs::is_regular_file(shared.lock_file())) << "kept for the next run";
+}
+
+TEST(FolderLock, WhatAnotherUserPutsAtTheLockFileStopsTheRunOrMakesItWait) {
+  if (::getuid() != 0)
+    GTEST_SKIP() << "needs root, to run as other users";
+  enum class Planted { link, fifo, folder, private_file, held_lock };
+  struct Case {
+    Planted planted;
+    const char* reason;  // after "rovan: cannot lock this folder: "; none for a held lock
+  };
+  const Case cases[] = {
+      {Planted::link, ".rovan.lock: Too many levels of symbolic links"},
+      {Planted::fifo, ".rovan.lock is not a regular file"},
+      {Planted::folder, ".rovan.lock is not a regular file"},
+      {Planted::private_file, ".rovan.lock: Permission denied"},
+      {Planted::held_lock, nullptr},
+  };
+  // A run that cannot read the folder, and one that can and so also takes a lock file it finds.
+  for (const fs::perms mode : {fs::perms(0333), fs::perms(0777)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.planted)) + " in a folder of mode " +
+                   std::to_string(static_cast<int>(mode)));
+      SharedFolder shared(mode, {program(5, 10)});
+      const fs::path target = shared.root() / "target";
+      write_file(target, "not to be touched\n");
+      fs::permissions(target, fs::perms(0666));
+      for (const char* earlier : {"p0.hex", "pass1.dat"}) {
+        write_file(shared.folder() / earlier, "left by an earlier run\r\n");
+        fs::permissions(shared.folder() / earlier, fs::perms(0666));
+      }
+      const fs::path lock_file = shared.lock_file();
+      if (c.planted == Planted::held_lock) {
+        HeldLockFile held(kNobody, lock_file);
+        expect_waits_then_runs(shared, kOtherUser, [&] { held.release(); });
+        EXPECT_TRUE(fs::exists(shared.folder() / "p0.log"));
+        continue;
+      }
+      ASSERT_TRUE(as_user(kNobody, [&] {
+        switch (c.planted) {
+          case Planted::link:
+            return ::symlink(target.c_str(), lock_file.c_str()) == 0;
+          case Planted::fifo:
+            return ::mkfifo(lock_file.c_str(), 0666) == 0;
+          case Planted::folder:
+            return ::mkdir(lock_file.c_str(), 0777) == 0;
+          default:
+            return ::close(::open(lock_file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600)) == 0;
+        }
+      }));
+      Capture err(shared.root() / "run.err");
+
+      const int status = wait_for(shared.start(kOtherUser, "p0", -1, err.fd()));
+
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+      EXPECT_EQ("rovan: cannot lock this folder: " + std::string(c.reason) + "\n", err.text());
+      EXPECT_EQ("left by an earlier run\r\n", read_file(shared.folder() / "p0.hex"));
+      EXPECT_EQ("left by an earlier run\r\n", read_file(shared.folder() / "pass1.dat"));
+      EXPECT_FALSE(fs::exists(shared.folder() / "p0.log"));
+      EXPECT_EQ("not to be touched\n", read_file(target));
+      EXPECT_EQ(c.planted == Planted::link, fs::is_symlink(lock_file));
+    }
+  }
+}
+
+TEST(FolderLock, RunsThatCanAndCannotReadTheFolderTakeTurns) {
+  if (::getuid() != 0)
+    GTEST_SKIP() << "needs root, to run as another user";
+  // Root reads the folder of mode 0333, nobody cannot; each pair shares the pass files.
+  constexpr int kRuns = 8;
+  std::vector<std::string> sources;
+  for (int i = 0; i < kRuns; ++i)
+    sources.push_back(program(i + 1, 1000 + 250 * i));
+  SharedFolder shared(fs::perms(0333), sources);
+  std::map<std::string, std::map<std::string, std::string>> alone;
+  {
+    InFolder in(shared.folder());
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string argument = "p" + std::to_string(i);
+      const Ending ending = run_alone(argument, shared.root());
+      ASSERT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0);
+      alone[argument] = results(argument, ending.console);
+    }
+  }
+  EXPECT_FALSE(fs::exists(shared.lock_file())) << "a run that reads the folder leaves none";
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::unique_ptr<Capture>> outs;
+    std::vector<std::unique_ptr<Capture>> errs;
+    std::vector<Child> children;
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string name = (shared.root() / std::to_string(i)).string();
+      outs.push_back(std::make_unique<Capture>(name + ".out"));
+      errs.push_back(std::make_unique<Capture>(name + ".err"));
+      const uid_t user = (i + round) % 2 == 0 ? 0 : kNobody;
+      children.push_back(
+          shared.start(user, "p" + std::to_string(i), outs.back()->fd(), errs.back()->fd()));
+    }
+    InFolder in(shared.folder());
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string argument = "p" + std::to_string(i);
+      const int status = wait_for(children[i]);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << argument;
+      const std::string error = errs[i]->text();
+      EXPECT_TRUE(error.empty() || error == kWaiting) << error;
+      EXPECT_TRUE(alone[argument] == results(argument, outs[i]->text())) << argument;
+    }
+  }
+  EXPECT_TRUE(fs::is_regular_file(shared.lock_file())) << "kept once a run needed it";
+}
+
+TEST(FolderLock, AFolderNoRunCanWriteIsNotLocked) {
+  if (::getuid() != 0)
+    GTEST_SKIP() << "needs root, to run as another user";
+  // Outputs to a folder that nobody can only enter: no lock file can be made there, and no run
+  // can write there either, so the run goes on and meets the folder as it would have.
+  SharedFolder shared(fs::perms(0777), {program(5, 10)});
+  fs::create_directory(shared.folder() / "out");
+  fs::copy_file(shared.folder() / "p0.rvn", shared.folder() / "out" / "p0.rvn");
+  fs::permissions(shared.folder() / "out" / "p0.rvn", fs::perms(0644));
+  fs::permissions(shared.folder() / "out", fs::perms(0111));
+  Capture out(shared.root() / "run.out");
+  Capture err(shared.root() / "run.err");
+
+  const int status = wait_for(shared.start(kNobody, "out/p0", out.fd(), err.fd()));
+
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_EQ("", err.text());
+  // It fails where it first writes there, as it would have without any lock.
+  EXPECT_NE(std::string::npos, out.text().find("PASS 5 - Writing reformatted")) << out.text();
+  EXPECT_FALSE(fs::exists(shared.folder() / "out" / ".rovan.lock"));
 }
 
 TEST(Console, ThatCannotBeWrittenEndsTheRunWithTheSystemsText) {
@@ -468,6 +651,7 @@ void expect_no_cut_file(const std::map<std::string, std::string>& whole) {
   EXPECT_TRUE(is_end_of(missing_by_deletion, kDeleted, false) ||
               is_end_of(missing_by_creation, kCreated, true))
       << "missing: " << ::testing::PrintToString(missing_by_creation);
+  EXPECT_FALSE(fs::exists(".rovan.lock")) << "the lock file made for the run's time is left";
 }
 
 TEST(Interrupt, RemovesTheFilesBeingWrittenAndNothingElse) {

@@ -126,15 +126,18 @@ TEST(SimTool, RefusalsEndWithStatusTwo) {
        "Try 'rovan-sim --help'.\n"},
       {"-i '' prog.hex", "rovan-sim: the name after '-i' is empty\nTry 'rovan-sim --help'.\n"},
       {"--vcd-period 10 prog.hex",
-       "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
+       "rovan-sim: option '--vcd-period' needs a whole number from 1 to 1000000 and a unit (fs, "
+       "ps, ns, "
        "us, ms or s), such as 10ns, not '10'\n"
        "Try 'rovan-sim --help'.\n"},
       {"--vcd-period 0ns prog.hex",
-       "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
+       "rovan-sim: option '--vcd-period' needs a whole number from 1 to 1000000 and a unit (fs, "
+       "ps, ns, "
        "us, ms or s), such as 10ns, not '0ns'\n"
        "Try 'rovan-sim --help'.\n"},
       {"--vcd-period 10NS prog.hex",
-       "rovan-sim: --vcd-period needs a whole number from 1 to 1000000 and a unit (fs, ps, ns, "
+       "rovan-sim: option '--vcd-period' needs a whole number from 1 to 1000000 and a unit (fs, "
+       "ps, ns, "
        "us, ms or s), such as 10ns, not '10NS'\n"
        "Try 'rovan-sim --help'.\n"},
       {"--vcd-period 2ns -n 9223372036854775807 prog.hex",
@@ -190,10 +193,10 @@ TEST(SimTool, Help) {
   ScratchDir scratch;
   const Outcome o = run_sim("-h");
   EXPECT_EQ(0, o.status);
-  EXPECT_EQ(0u, o.out.rfind("usage: rovan-sim [options] IMAGE\n", 0));
-  for (const char* part :
-       {"--input FILE", "--max-cycles N", "--trace", "--labels FILE", "--vcd FILE",
-        "--stack-depth N", "--version", "interrupt every N", "in PP V1 V2", "exit status"})
+  EXPECT_EQ(0u, o.out.rfind("Usage: rovan-sim [options] IMAGE\n", 0));
+  for (const char* part : {"--input FILE", "--max-cycles N", "--trace", "--labels FILE",
+                           "--vcd FILE", "--stack-depth N", "--version", "interrupt every N",
+                           "in PP V1 V2", "\nOptions:\n", "\nExit status:\n"})
     EXPECT_NE(std::string::npos, o.out.find(part)) << part;
 }
 

@@ -1,5 +1,6 @@
 // The operating system's layer where its two implementations must agree: errors as Linux names
-// them, files created new, only regular files read, a finished file put in place of another.
+// them, files created new, only regular files read, a finished file put in place of another, a
+// read-only one too.
 
 #include "platform/platform.h"
 
@@ -92,6 +93,23 @@ TEST(Platform, ReplacesAFileInOneStep) {
   EXPECT_FALSE(replace_file("missing", "out.rvn"));
   EXPECT_EQ(ENOENT, errno);
   EXPECT_EQ("new", read_file("out.rvn"));
+}
+
+// Whoever may write the folder removes or replaces a file in it, whatever the file's own mode, as
+// Linux has it; Windows heeds its read-only attribute, which the platform takes off.
+TEST(Platform, AReadOnlyFileIsRemovedOrReplacedAsOnLinux) {
+  namespace fs = std::filesystem;
+  ScratchDir scratch;
+  for (const char* name : {"removed", "replaced"}) {
+    write_file(name, "old");
+    fs::permissions(name, fs::perms::owner_read);
+  }
+  EXPECT_TRUE(remove_file("removed"));
+  EXPECT_FALSE(fs::exists("removed"));
+  write_file("replaced.tmp", "new");
+  EXPECT_TRUE(replace_file("replaced.tmp", "replaced"));
+  EXPECT_EQ("new", read_file("replaced"));
+  EXPECT_FALSE(fs::exists("replaced.tmp"));
 }
 
 // The tools refuse to write over one of their inputs by comparing these, and limit what they read
