@@ -19,12 +19,13 @@ reads and writes exactly as many bytes in 256 KiB blocks, and prints the ratio o
 import argparse
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
 
 from hdl_bench import bench_speed, bench_synthesis
-from sim_bench import bench_sim
+from sim_bench import PROGRAM, bench_sim
 
 INSTRUCTIONS = 256
 LABEL_ONLY_LINES = 600  # with the 32 instruction labels well inside the 1000 labels allowed
@@ -352,6 +353,61 @@ def bench_lsp_buffer(lsp, rovan, templates, work, repeat):
     return met_memory and met_time
 
 
+DAP_CYCLES = 1_000_000_000
+DAP_STEP_TARGET_MS = 10
+DAP_RATE_TARGET = 0.9
+
+
+def bench_dap(dap_steps, rovan, sim, templates, work, repeat):
+    """The debug adapter's rows: processor time from request to answer for a step and a step back
+    at the end of a run of 10^9 cycles, and the instructions per second of processor time of the
+    continue that ran there, with ten breakpoints never hit, against rovan-sim's on the same
+    program (bench/dap_steps.cpp); the best of `repeat` runs of each."""
+    folder = os.path.join(work, "dap")
+    os.makedirs(folder, exist_ok=True)
+    for name in ("ROM_form.coe", "ROM_form.vhd"):
+        shutil.copy(os.path.join(templates, name), folder)
+    with open(os.path.join(folder, "bench.rvn"), "w") as out:
+        out.write(PROGRAM)
+    subprocess.run([rovan, "bench"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    sim_seconds = []
+    for _ in range(max(1, repeat)):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run([sim, "-n", str(DAP_CYCLES), os.path.join(folder, "bench.hex")],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        sim_seconds.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+    sim_rate = DAP_CYCLES / 2 / min(sim_seconds)
+    results = []
+    for _ in range(max(1, repeat)):
+        fields = subprocess.run([dap_steps, os.path.join(folder, "bench.rvn"), str(DAP_CYCLES),
+                                 "50"], capture_output=True, text=True, check=True).stdout.split()
+        if len(fields) != 5:
+            sys.exit("measuring the debug adapter failed")
+        results.append([float(field) for field in fields])
+    step = min(r[0] for r in results)
+    step_worst = max(r[1] for r in results)
+    back = min(r[2] for r in results)
+    back_worst = max(r[3] for r in results)
+    rate = max(r[4] for r in results)
+    print()
+    print(f"debug adapter: step {step:.3f} ms (worst {step_worst:.3f}), step back at the end of "
+          f"{DAP_CYCLES:,} cycles {back:.3f} ms (worst {back_worst:.3f}) of processor time")
+    print(f"debug adapter: continue with ten breakpoints not hit {rate / 1e6:.0f} M instructions "
+          f"per second of processor time, rovan-sim {sim_rate / 1e6:.0f} M: "
+          f"{rate / sim_rate:.2f} of it")
+    met = True
+    for what, value in (("a step", step_worst), ("a step back", back_worst)):
+        ok = value <= DAP_STEP_TARGET_MS
+        met = met and ok
+        print(("met:    " if ok else "MISSED: ") +
+              f"{what} at most {DAP_STEP_TARGET_MS} ms of processor time")
+    ok = rate >= DAP_RATE_TARGET * sim_rate
+    print(("met:    " if ok else "MISSED: ") +
+          f"continue keeps at least {DAP_RATE_TARGET:.0%} of rovan-sim's instructions per second")
+    return met and ok
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rovan", required=True)
@@ -370,6 +426,7 @@ def main():
     parser.add_argument("--pairs", type=int, default=500, help="timed pairs of the typical run")
     parser.add_argument("--lsp-change", help="bench/lsp_change.cpp built, for the server row")
     parser.add_argument("--lsp", help="rovan-lsp, for the large buffer's rows")
+    parser.add_argument("--dap-steps", help="bench/dap_steps.cpp built, for the adapter rows")
     args = parser.parse_args()
 
     print("timing a typical run against the floor ...", flush=True)
@@ -394,6 +451,9 @@ def main():
     if args.lsp:
         met = bench_lsp_buffer(args.lsp, args.rovan, args.templates, args.work,
                                args.repeat) and met
+    if args.dap_steps and args.sim:
+        met = bench_dap(args.dap_steps, args.rovan, args.sim, args.templates, args.work,
+                        args.repeat) and met
     sys.exit(0 if met else 1)
 
 

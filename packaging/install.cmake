@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 # new tool joins by its target name here and a page of the same name.
 set(ROVAN_PROGRAMS rovan rovan-dis rovan-sim)
 if(TARGET rovan-lsp)
-  list(APPEND ROVAN_PROGRAMS rovan-lsp)
+  list(APPEND ROVAN_PROGRAMS rovan-lsp rovan-dap)
 endif()
 
 # The example programs and both templates, without what a run in examples/ leaves behind.
@@ -181,6 +181,7 @@ cycle without hardware, so firmware can be tested in CI. The processor
 itself is in /usr/share/rovan/hdl as VHDL and Verilog, and rovan-run-firmware
 runs an image on it in GHDL, Icarus Verilog or Verilator. rovan-lsp is the
 assembler as a language server, for errors, hover, rename and formatting
-as one types in any editor. Example programs and templates are in
+as one types in any editor, and rovan-dap a debugger for editors that steps
+firmware forwards and backwards, cycle for cycle. Example programs and templates are in
 /usr/share/doc/rovan/examples.")
 include(CPack)

@@ -336,7 +336,10 @@ void run_testbench(Simulator simulator, const Places& places, const RunSettings&
       break;
   }
   const fs::path log = run_folder / "run.log";
-  run(command, run_folder, log, settings.deadline);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (settings.time_limit)
+    deadline = std::chrono::steady_clock::now() + *settings.time_limit;
+  run(command, run_folder, log, deadline);
   // A testbench that reads and ends as it should makes the simulator say nothing but that it
   // finished: anything else is passed on, so that no warning goes unseen.
   std::istringstream said(read_whole(log));

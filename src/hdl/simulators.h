@@ -36,8 +36,8 @@ struct RunSettings {
   int stack_depth = 15;
   /// The testbench also writes waves.txt, the core's ports and state cycle by cycle.
   bool waves = false;
-  /// When the simulation must be over; the build before it has no limit.
-  std::optional<std::chrono::steady_clock::time_point> deadline;
+  /// How long the simulation may take, counted from its start: the build before it has no limit.
+  std::optional<std::chrono::seconds> time_limit;
   /// Tells the user something on the way (a cache that cannot be written or was damaged).
   std::function<void(const std::string&)> note;
   /// Tells a user at a terminal that a testbench is being built, and why; may be empty.

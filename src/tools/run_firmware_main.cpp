@@ -127,7 +127,7 @@ int run_firmware(const tools::CommandLine& line) {
     const platform::PrivateFolder folder(kName);
     hdl::write_run_files(folder.path(), program, stimulus, max_cycles);
     if (timeout > 0)
-      settings.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+      settings.time_limit = std::chrono::seconds(timeout);
     hdl::run_testbench(*simulator, hdl::find_places(), settings, folder.path());
     record = hdl::read_record(std::filesystem::path(folder.path()) / "record.txt", program);
     if (vcd_file && record.stopped) {

@@ -107,6 +107,17 @@ status=0
   [ "$(cat run.err)" = "rovan-run-firmware: the simulation ran longer than --timeout 1 seconds and was ended" ] ||
   fail "--timeout: status $status, stderr: $(cat run.err)"
 nothing_left "--timeout" 10
+# The limit is the simulation's alone: a testbench built first, for longer than the limit, does
+# not count against it.
+if command -v verilator >/dev/null; then
+  printf '8100\n' >halts.hex
+  status=0
+  ROVAN_HDL_CACHE=$out/fresh "$firmware" --simulator verilator --timeout 1 halts.hex \
+    >run.out 2>run.err || status=$?
+  [ "$status" -eq 0 ] && grep -q '^stop: halted at cycle 0' run.err ||
+    fail "--timeout counted a build: status $status, stderr: $(cat run.err)"
+  rm -rf fresh
+fi
 set +m
 
 # The folders that runs now gone left behind go with the next run; those of live runs stay.

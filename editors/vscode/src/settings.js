@@ -5,6 +5,7 @@ const vscode = require('vscode');
 
 const kServerPath = 'rovan.server.path';
 const kAssemblerPath = 'rovan.assembler.path';
+const kDebuggerPath = 'rovan.debugger.path';
 
 // A setting left empty means the program of that name on the PATH.
 function programPath(setting, fallback) {
@@ -15,6 +16,8 @@ function programPath(setting, fallback) {
 module.exports = {
   kServerPath,
   kAssemblerPath,
+  kDebuggerPath,
   serverPath: () => programPath(kServerPath, 'rovan-lsp'),
   assemblerPath: () => programPath(kAssemblerPath, 'rovan'),
+  debuggerPath: () => programPath(kDebuggerPath, 'rovan-dap'),
 };

@@ -30,6 +30,8 @@ const settings = {};
 const commands = new Map();
 const taskProviders = new Map();
 const configurationListeners = [];
+const adapterFactories = new Map();
+const configurationProviders = new Map();
 const errors = [];
 const spawned = [];
 
@@ -50,6 +52,11 @@ function disposable() {
 class Task {
   constructor(definition, scope, name, source, execution, matchers) {
     Object.assign(this, {definition, scope, name, source, execution, matchers});
+  }
+}
+class DebugAdapterExecutable {
+  constructor(command, args) {
+    Object.assign(this, {command, args});
   }
 }
 class ProcessExecution {
@@ -80,7 +87,18 @@ const modelled = {
       return disposable();
     },
   },
+  debug: {
+    registerDebugAdapterDescriptorFactory: (type, factory) => {
+      adapterFactories.set(type, factory);
+      return disposable();
+    },
+    registerDebugConfigurationProvider: (type, provider) => {
+      configurationProviders.set(type, provider);
+      return disposable();
+    },
+  },
   window: {
+    activeTextEditor: {document: {languageId: 'rovan', uri: {fsPath: '/work/firmware.rvn'}}},
     showErrorMessage: (message) => {
       errors.push(message);
       return Promise.resolve(undefined);
@@ -88,6 +106,7 @@ const modelled = {
   },
   Task,
   ProcessExecution,
+  DebugAdapterExecutable,
   TaskScope: {Workspace: 'workspace'},
   TaskGroup: {Build: 'build'},
   TaskRevealKind: {Silent: 'silent'},
@@ -176,6 +195,22 @@ async function main() {
         `its problem matchers are declared (${task.matchers})`);
   const resolved = taskProviders.get('rovan').resolveTask({definition: {type: 'rovan'}});
   check(resolved.execution.process === '/opt/tools/rovan', 'a task of type rovan in tasks.json runs the same way');
+
+  const debuggers = contributes.debuggers.map((debug) => debug.type);
+  check(adapterFactories.size === 1 && debuggers.length === 1 && adapterFactories.has(debuggers[0]),
+        `the debugger is started by a factory of its declared type (${[...adapterFactories.keys()]})`);
+  check(contributes.breakpoints.some((breakpoint) => breakpoint.language === 'rovan'),
+        'breakpoints can be set in ROVAN sources');
+  const launch = contributes.debuggers[0].configurationAttributes.launch.properties;
+  check(['program', 'input', 'labels', 'stackDepth', 'maxCycles', 'stopOnEntry'].every(
+            (name) => name in launch), 'every launch argument of rovan-dap is declared');
+  settings['rovan.debugger.path'] = '/opt/tools/rovan-dap';
+  const adapter = adapterFactories.get('rovan').createDebugAdapterDescriptor({});
+  check(adapter.command === '/opt/tools/rovan-dap' && adapter.args.length === 0,
+        `a debug session starts the debugger of the setting (${JSON.stringify(adapter)})`);
+  const chosen = configurationProviders.get('rovan').resolveDebugConfiguration(undefined, {});
+  check(chosen.type === 'rovan' && chosen.program === '/work/firmware.rvn',
+        `F5 without a launch configuration debugs the open source (${JSON.stringify(chosen)})`);
 
   await extension.deactivate();
   console.log(failures === 0 ? 'PASS: the extension' : `${failures} checks failed`);

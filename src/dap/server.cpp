@@ -1,0 +1,663 @@
+#include "dap/server.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "image/read_file.h"
+#include "isa/instruction.h"
+#include "sim/report.h"
+#include "sim/stimulus.h"
+
+namespace rovan::dap {
+
+namespace {
+
+using protocol::Type;
+
+constexpr int kThread = 1;
+constexpr std::int64_t kImageReference = 1;
+enum Scope : int { kRegisters = 1, kFlags, kMachine };
+/// Half the counter's range, as rovan-sim allows, so that no sum of cycles can overflow.
+constexpr std::uint64_t kLargestLimit = UINT64_MAX / 2;
+
+/// A request the adapter refuses, with the message the client shows.
+struct Refusal {
+  std::string text;
+};
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const auto left = std::filesystem::weakly_canonical(a, error);
+  if (error)
+    return a == b;
+  const auto right = std::filesystem::weakly_canonical(b, error);
+  return !error && left == right;
+}
+
+const char* reason_name(Reason reason, const sim::Stop& stop) {
+  switch (reason) {
+    case Reason::step:
+      return "step";
+    case Reason::breakpoint:
+      return "breakpoint";
+    case Reason::label:
+    case Reason::cycle:
+      return "function breakpoint";
+    case Reason::instruction:
+      return "instruction breakpoint";
+    case Reason::pause:
+      return "pause";
+    case Reason::entry:
+      return "entry";
+    case Reason::end:
+      break;
+  }
+  return stop.reason == sim::StopReason::halted || stop.reason == sim::StopReason::cycle_limit
+             ? "end"
+             : "exception";
+}
+
+int exit_status(const sim::Stop& stop) {
+  return stop.reason == sim::StopReason::halted || stop.reason == sim::StopReason::cycle_limit ? 0
+                                                                                               : 1;
+}
+
+Json variable(const std::string& name, const std::string& value) {
+  return {{"name", name}, {"value", value}, {"variablesReference", 0}};
+}
+
+std::string flag(bool set) {
+  return set ? "1" : "0";
+}
+
+/// "cycle N": N in decimal.
+std::optional<std::uint64_t> cycle_of(const std::string& name) {
+  constexpr std::string_view kPrefix = "cycle ";
+  if (!name.starts_with(kPrefix) || name.size() == kPrefix.size() || name.size() > 26)
+    return std::nullopt;
+  std::uint64_t cycle = 0;
+  for (const char c : name.substr(kPrefix.size())) {
+    if (c < '0' || c > '9' || cycle > (kLargestLimit - 9) / 10)
+      return std::nullopt;
+    cycle = cycle * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return cycle;
+}
+
+/// "0x1F", "31" and the like, with the offset added; the address it names, if it is one.
+std::optional<std::uint8_t> address_of(const std::string& reference, std::int64_t offset) {
+  std::size_t used = 0;
+  unsigned long long value = 0;
+  try {
+    value = std::stoull(reference, &used, 0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != reference.size() || value > 0xFF || offset < -256 || offset > 256)
+    return std::nullopt;
+  const std::int64_t address = static_cast<std::int64_t>(value) + offset;
+  if (address < 0 || address > 0xFF)
+    return std::nullopt;
+  return static_cast<std::uint8_t>(address);
+}
+
+}  // namespace
+
+Server::Server(std::function<void(const Json&)> send, std::uint64_t slice)
+    : send_(std::move(send)), slice_(slice) {}
+
+Server::~Server() = default;
+
+bool Server::busy() const {
+  return session_ && session_->moving();
+}
+
+void Server::event(const std::string& name, Json body) {
+  send_({{"seq", seq_++}, {"type", "event"}, {"event", name}, {"body", std::move(body)}});
+}
+
+namespace {
+
+/// The command a response names: the request's, or "" when it had none that is a string.
+Json command_of(const Json& request) {
+  const auto command = request.find("command");
+  return command != request.end() && command->is_string() ? *command : Json("");
+}
+
+/// The sequence number a response names: the request's, or 0 when it had none that is a number.
+Json request_seq(const Json& request) {
+  const auto seq = request.find("seq");
+  return seq != request.end() && seq->is_number_integer() ? *seq : Json(0);
+}
+
+}  // namespace
+
+void Server::respond(const Json& request, Json body) {
+  send_({{"seq", seq_++},
+         {"type", "response"},
+         {"request_seq", request_seq(request)},
+         {"success", true},
+         {"command", command_of(request)},
+         {"body", std::move(body)}});
+}
+
+void Server::refuse(const Json& request, const std::string& text) {
+  send_({{"seq", seq_++},
+         {"type", "response"},
+         {"request_seq", request_seq(request)},
+         {"success", false},
+         {"command", command_of(request)},
+         {"message", text},
+         {"body", {{"error", {{"id", 1}, {"format", text}, {"showUser", true}}}}}});
+}
+
+void Server::console(const std::string& text, const std::string& category) {
+  event("output", {{"category", category}, {"output", text}});
+}
+
+void Server::flush_outputs() {
+  if (outputs_.empty())
+    return;
+  console(outputs_, "stdout");
+  outputs_.clear();
+}
+
+void Server::receive(const protocol::ReadBody& message) {
+  if (message.error != protocol::BodyError::none) {
+    console("rovan-dap: a message was refused: " + message.reason + "\n", "stderr");
+    return;
+  }
+  const Json& value = message.value;
+  if (!value.is_object() || value.value("type", Json()) != "request") {
+    // Responses to requests the adapter never makes, and events, need no answer.
+    if (!value.is_object() || !value.contains("type"))
+      console("rovan-dap: a message was refused: not a request, response or event\n", "stderr");
+    return;
+  }
+  try {
+    if (!value.contains("seq") || !value["seq"].is_number_integer())
+      throw Refusal{"a request needs its 'seq', a whole number"};
+    if (!value.contains("command") || !value["command"].is_string())
+      throw Refusal{"a request needs its 'command', a string"};
+    request(value);
+  } catch (const Refusal& refusal) {
+    refuse(value, refusal.text);
+  } catch (const protocol::TypeError& error) {
+    refuse(value, error.what());
+  } catch (const std::exception& error) {
+    refuse(value, std::string("the request failed: ") + error.what());
+  }
+}
+
+void Server::request(const Json& message) {
+  const std::string& command = message["command"].get_ref<const std::string&>();
+  static const Json kNoArguments = Json::object();
+  const Json* given = protocol::optional_member(message, "", "arguments", Type::object);
+  const Json& arguments = given != nullptr ? *given : kNoArguments;
+
+  if (command == "initialize") {
+    if (const Json* from_1 =
+            protocol::optional_member(arguments, "arguments", "linesStartAt1", Type::boolean))
+      lines_from_1_ = from_1->get<bool>();
+    initialized_ = true;
+    respond(message, {{"supportsConfigurationDoneRequest", true},
+                      {"supportsFunctionBreakpoints", true},
+                      {"supportsInstructionBreakpoints", true},
+                      {"supportsStepBack", true},
+                      {"supportsRestartRequest", true},
+                      {"supportsTerminateRequest", true},
+                      {"supportsSteppingGranularity", false},
+                      {"supportsConditionalBreakpoints", false},
+                      {"supportsHitConditionalBreakpoints", false},
+                      {"supportsEvaluateForHovers", false},
+                      {"supportsSetVariable", false},
+                      {"supportsDisassembleRequest", false},
+                      {"supportsReadMemoryRequest", false}});
+    return;
+  }
+  if (command == "disconnect") {
+    respond(message);
+    ended_ = true;
+    return;
+  }
+  if (command == "threads") {
+    respond(message, {{"threads", Json::array({{{"id", kThread}, {"name", "ROVAN"}}})}});
+    return;
+  }
+  if (!initialized_)
+    throw Refusal{"the first request must be 'initialize'"};
+  if (command == "launch") {
+    if (launch_)
+      throw Refusal{"a program is launched already"};
+    launch(message, arguments);
+    return;
+  }
+  if (command == "configurationDone") {
+    respond(message);
+    if (session_ && !configured_) {
+      configured_ = true;
+      begin();
+    }
+    return;
+  }
+  if (!session_ || terminated_)
+    throw Refusal{"no program is running: '" + command + "' needs a launched program"};
+  if (command == "setBreakpoints")
+    return set_breakpoints(message, arguments);
+  if (command == "setFunctionBreakpoints")
+    return set_function_breakpoints(message, arguments);
+  if (command == "setInstructionBreakpoints")
+    return set_instruction_breakpoints(message, arguments);
+  if (command == "stackTrace")
+    return stack_trace(message, arguments);
+  if (command == "scopes") {
+    respond(message,
+            {{"scopes",
+              {{{"name", "Registers"},
+                {"presentationHint", "registers"},
+                {"variablesReference", kRegisters},
+                {"expensive", false}},
+               {{"name", "Flags"}, {"variablesReference", kFlags}, {"expensive", false}},
+               {{"name", "Machine"}, {"variablesReference", kMachine}, {"expensive", false}}}}});
+    return;
+  }
+  if (command == "variables")
+    return variables(message, arguments);
+  if (command == "source")
+    return source(message, arguments);
+  if (command == "terminate") {
+    respond(message);
+    flush_outputs();
+    terminated_ = true;
+    event("terminated");
+    return;
+  }
+  if (command == "restart") {
+    // The launch configuration may have been edited since.
+    if (const Json* again =
+            protocol::optional_member(arguments, "arguments", "arguments", Type::object))
+      launch_ = launch_of(*again);
+    if (const std::optional<std::string> error = load(*launch_)) {
+      console(*error + "\n", "stderr");
+      refuse(message, *error);
+      terminated_ = true;
+      event("terminated");
+      return;
+    }
+    respond(message);
+    begin();
+    return;
+  }
+  if (command == "pause") {
+    respond(message);
+    if (busy())
+      stopped(session_->pause());
+    return;
+  }
+  const bool moves = command == "continue" || command == "next" || command == "stepIn" ||
+                     command == "stepOut" || command == "stepBack" || command == "reverseContinue";
+  if (!moves)
+    throw Refusal{"unknown request '" + command + "'"};
+  if (!configured_)
+    throw Refusal{"'" + command + "' before 'configurationDone'"};
+  if (busy())
+    throw Refusal{"the program is running: pause it first"};
+  if (command == "continue" || command == "next" || command == "stepIn" || command == "stepOut") {
+    respond(message, command == "continue" ? Json{{"allThreadsContinued", true}} : Json::object());
+    session_->start(command == "continue" ? Move::run
+                    : command == "next"   ? Move::next
+                    : command == "stepIn" ? Move::step_in
+                                          : Move::step_out);
+    if (command != "continue")
+      work();  // a step ends at once, or runs on in slices like a continue
+    return;
+  }
+  respond(message);
+  stopped(command == "stepBack" ? session_->step_back() : session_->reverse_continue());
+}
+
+void Server::launch(const Json& request, const Json& arguments) {
+  Launch launch = launch_of(arguments);
+  if (const std::optional<std::string> error = load(launch)) {
+    console(*error + "\n", "stderr");
+    refuse(request, *error);
+    event("terminated");
+    return;
+  }
+  launch_ = std::move(launch);
+  respond(request);
+  event("initialized");
+}
+
+Server::Launch Server::launch_of(const Json& arguments) {
+  Launch launch;
+  launch.program = protocol::string_member(arguments, "arguments", "program");
+  if (const Json* labels =
+          protocol::optional_member(arguments, "arguments", "labels", Type::string))
+    launch.labels = labels->get<std::string>();
+  if (const Json* input = protocol::optional_member(arguments, "arguments", "input", Type::string))
+    launch.input = input->get<std::string>();
+  if (const Json* depth =
+          protocol::optional_member(arguments, "arguments", "stackDepth", Type::integer)) {
+    if (!depth->is_number_unsigned() || depth->get<std::uint64_t>() > 255)
+      throw Refusal{"arguments.stackDepth must be a whole number from 0 to 255"};
+    launch.limits.stack_depth = depth->get<int>();
+  }
+  if (const Json* cycles =
+          protocol::optional_member(arguments, "arguments", "maxCycles", Type::integer)) {
+    if (!cycles->is_number_unsigned() || cycles->get<std::uint64_t>() > kLargestLimit)
+      throw Refusal{"arguments.maxCycles must be a whole number from 0 to " +
+                    std::to_string(kLargestLimit)};
+    launch.limits.max_cycles = cycles->get<std::uint64_t>();
+  }
+  if (const Json* stop =
+          protocol::optional_member(arguments, "arguments", "stopOnEntry", Type::boolean))
+    launch.stop_on_entry = stop->get<bool>();
+  return launch;
+}
+
+std::optional<std::string> Server::load(const Launch& launch) {
+  sim::Stimulus stimulus;
+  try {
+    firmware_ = load_firmware(launch.program, launch.labels);
+    if (!launch.input.empty())
+      stimulus = sim::read_stimulus(launch.input);
+  } catch (const LoadError& error) {
+    return error.message;
+  } catch (const image::ReadError& error) {
+    return error.message();
+  }
+  outputs_.clear();
+  session_ =
+      std::make_unique<Session>(firmware_->words, stimulus, launch.limits,
+                                [this](std::uint64_t cycle, std::uint8_t port, std::uint8_t value) {
+                                  outputs_ += std::to_string(cycle) + " " + isa::hex_byte(port) +
+                                              " " + isa::hex_byte(value) + "\n";
+                                });
+  terminated_ = false;
+  // The breakpoints set so far are placed again on the new program.
+  apply_line_breakpoints();
+  place_function_breakpoints(function_breakpoints_);
+  place_instruction_breakpoints(instruction_breakpoints_);
+  return std::nullopt;
+}
+
+void Server::begin() {
+  if (!configured_)
+    return;
+  if (launch_->stop_on_entry) {
+    Outcome outcome{Reason::entry, {}, false};
+    if (const std::optional<sim::Stop> stop = session_->stopped_here())
+      outcome = {Reason::end, *stop, true};
+    stopped(outcome);
+    return;
+  }
+  if (const std::optional<Reason> reason = session_->breakpoint_here()) {
+    stopped({*reason, {}, false});
+    return;
+  }
+  session_->start(Move::run);
+}
+
+void Server::work() {
+  if (!busy())
+    return;
+  const std::optional<Outcome> outcome = session_->advance(slice_);
+  if (outcome)
+    stopped(*outcome);
+  else
+    flush_outputs();
+}
+
+void Server::stopped(const Outcome& outcome) {
+  flush_outputs();
+  const sim::Machine& machine = session_->machine();
+  Json body = {{"reason", reason_name(outcome.reason, outcome.stop)},
+               {"threadId", kThread},
+               {"allThreadsStopped", true}};
+  if (outcome.reason == Reason::end) {
+    const std::string line = sim::stop_line(outcome.stop, machine.state());
+    body["description"] = line;
+    body["text"] = line;
+    if (outcome.newly_ended) {
+      console(line + "\n", "stderr");
+      event("exited", {{"exitCode", exit_status(outcome.stop)}});
+    }
+  }
+  event("stopped", std::move(body));
+}
+
+Json Server::source_json() const {
+  if (firmware_->virtual_text)
+    return {{"name", std::filesystem::path(firmware_->path).filename().string() + " (disassembly)"},
+            {"sourceReference", kImageReference}};
+  return {{"name", std::filesystem::path(firmware_->path).filename().string()},
+          {"path", firmware_->path}};
+}
+
+void Server::apply_line_breakpoints() {
+  std::bitset<isa::kMemorySize> addresses;
+  for (const std::size_t line : requested_lines_) {
+    if (const auto found = firmware_->instruction_from(line))
+      addresses.set(found->second);
+  }
+  session_->set_line_breakpoints(addresses);
+}
+
+void Server::set_breakpoints(const Json& request, const Json& arguments) {
+  const Json& source = protocol::member(arguments, "arguments", "source", Type::object);
+  bool ours = false;
+  if (firmware_->virtual_text) {
+    const Json* reference =
+        protocol::optional_member(source, "arguments.source", "sourceReference", Type::integer);
+    ours = reference != nullptr && reference->get<std::int64_t>() == kImageReference;
+  } else if (const Json* path =
+                 protocol::optional_member(source, "arguments.source", "path", Type::string)) {
+    ours = same_file(path->get<std::string>(), firmware_->path);
+  }
+  std::vector<std::int64_t> lines;
+  if (const Json* given =
+          protocol::optional_member(arguments, "arguments", "breakpoints", Type::array)) {
+    for (const Json& breakpoint : *given) {
+      if (!breakpoint.is_object())
+        throw Refusal{"arguments.breakpoints must hold objects"};
+      lines.push_back(protocol::member(breakpoint, "arguments.breakpoints", "line", Type::integer)
+                          .get<std::int64_t>());
+    }
+  } else if (const Json* old =
+                 protocol::optional_member(arguments, "arguments", "lines", Type::array)) {
+    for (const Json& line : *old) {
+      if (!line.is_number_integer())
+        throw Refusal{"arguments.lines must hold whole numbers"};
+      lines.push_back(line.get<std::int64_t>());
+    }
+  }
+  Json answers = Json::array();
+  if (ours)
+    requested_lines_.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Json answer = {{"id", static_cast<std::int64_t>(i) + 1}, {"verified", false}};
+    const std::int64_t line = lines[i] - (lines_from_1_ ? 1 : 0);
+    if (!ours) {
+      answer["message"] = "not the program being debugged";
+    } else if (line < 0) {
+      answer["message"] = "no such line";
+    } else if (const auto found = firmware_->instruction_from(static_cast<std::size_t>(line))) {
+      requested_lines_.insert(static_cast<std::size_t>(line));
+      answer["verified"] = true;
+      answer["line"] = client_line(found->first);
+      answer["source"] = source_json();
+      answer["instructionReference"] = "0x" + isa::hex_byte(found->second);
+    } else {
+      answer["message"] = "no instruction on this line or after it";
+    }
+    answers.push_back(std::move(answer));
+  }
+  if (ours)
+    apply_line_breakpoints();
+  respond(request, {{"breakpoints", std::move(answers)}});
+}
+
+void Server::set_function_breakpoints(const Json& request, const Json& arguments) {
+  const Json& given = protocol::member(arguments, "arguments", "breakpoints", Type::array);
+  Json answers = place_function_breakpoints(given);
+  function_breakpoints_ = given;
+  respond(request, {{"breakpoints", std::move(answers)}});
+}
+
+Json Server::place_function_breakpoints(const Json& given) {
+  std::bitset<isa::kMemorySize> addresses;
+  std::set<std::uint64_t> cycles;
+  Json answers = Json::array();
+  for (const Json& breakpoint : given) {
+    if (!breakpoint.is_object())
+      throw Refusal{"arguments.breakpoints must hold objects"};
+    const std::string& name = protocol::string_member(breakpoint, "arguments.breakpoints", "name");
+    Json answer = {{"id", answers.size() + 1}, {"verified", false}};
+    if (const std::optional<std::uint64_t> cycle = cycle_of(name)) {
+      cycles.insert(*cycle);
+      answer["verified"] = true;
+    } else if (const auto label = firmware_->labels.find(name); label != firmware_->labels.end()) {
+      addresses.set(label->second);
+      answer["verified"] = true;
+      answer["instructionReference"] = "0x" + isa::hex_byte(label->second);
+      if (const auto line = firmware_->line_of[label->second]) {
+        answer["line"] = client_line(*line);
+        answer["source"] = source_json();
+      }
+    } else {
+      answer["message"] = "no label '" + name + "' (a label, or 'cycle N' with N in decimal)";
+    }
+    answers.push_back(std::move(answer));
+  }
+  session_->set_label_breakpoints(addresses);
+  session_->set_cycle_breakpoints(std::move(cycles));
+  return answers;
+}
+
+void Server::set_instruction_breakpoints(const Json& request, const Json& arguments) {
+  const Json& given = protocol::member(arguments, "arguments", "breakpoints", Type::array);
+  Json answers = place_instruction_breakpoints(given);
+  instruction_breakpoints_ = given;
+  respond(request, {{"breakpoints", std::move(answers)}});
+}
+
+Json Server::place_instruction_breakpoints(const Json& given) {
+  std::bitset<isa::kMemorySize> addresses;
+  Json answers = Json::array();
+  for (const Json& breakpoint : given) {
+    if (!breakpoint.is_object())
+      throw Refusal{"arguments.breakpoints must hold objects"};
+    const std::string& reference =
+        protocol::string_member(breakpoint, "arguments.breakpoints", "instructionReference");
+    std::int64_t offset = 0;
+    if (const Json* by =
+            protocol::optional_member(breakpoint, "arguments.breakpoints", "offset", Type::integer))
+      offset = by->get<std::int64_t>();
+    Json answer = {{"id", answers.size() + 1}, {"verified", false}};
+    if (const std::optional<std::uint8_t> address = address_of(reference, offset)) {
+      addresses.set(*address);
+      answer["verified"] = true;
+      answer["instructionReference"] = "0x" + isa::hex_byte(*address);
+      if (const auto line = firmware_->line_of[*address]) {
+        answer["line"] = client_line(*line);
+        answer["source"] = source_json();
+      }
+    } else {
+      answer["message"] = "not an address of program memory (00 to FF): '" + reference + "'";
+    }
+    answers.push_back(std::move(answer));
+  }
+  session_->set_instruction_breakpoints(addresses);
+  return answers;
+}
+
+void Server::stack_trace(const Json& request, const Json& arguments) {
+  const std::vector<Frame> frames = session_->frames();
+  std::size_t start = 0;
+  std::size_t levels = frames.size();
+  if (const Json* from =
+          protocol::optional_member(arguments, "arguments", "startFrame", Type::unsigned_integer))
+    start = std::min<std::size_t>(from->get<std::size_t>(), frames.size());
+  if (const Json* count =
+          protocol::optional_member(arguments, "arguments", "levels", Type::unsigned_integer);
+      count != nullptr && count->get<std::size_t>() > 0)
+    levels = count->get<std::size_t>();
+  Json answer = Json::array();
+  for (std::size_t i = start; i < frames.size() && i - start < levels; ++i) {
+    const Frame& frame = frames[i];
+    std::string name = firmware_->routine_at(frame.address);
+    if (frame.interrupt)
+      name += " [interrupt at cycle " + std::to_string(frame.cycle) + "]";
+    Json json = {{"id", i + 1},
+                 {"name", name},
+                 {"line", 0},
+                 {"column", 0},
+                 {"instructionPointerReference", "0x" + isa::hex_byte(frame.address)}};
+    if (const auto line = firmware_->line_of[frame.address]) {
+      json["source"] = source_json();
+      json["line"] = client_line(*line);
+      json["column"] = lines_from_1_ ? 1 : 0;
+    } else {
+      json["presentationHint"] = "subtle";
+    }
+    answer.push_back(std::move(json));
+  }
+  respond(request, {{"stackFrames", std::move(answer)}, {"totalFrames", frames.size()}});
+}
+
+void Server::variables(const Json& request, const Json& arguments) {
+  const std::uint32_t reference =
+      protocol::unsigned_member(arguments, "arguments", "variablesReference");
+  const sim::Machine& machine = session_->machine();
+  const sim::State& state = machine.state();
+  Json answer = Json::array();
+  switch (reference) {
+    case kRegisters:
+      for (std::size_t r = 0; r < isa::kRegisterCount; ++r) {
+        std::string name = "s" + std::string(1, "0123456789ABCDEF"[r]);
+        std::string names;
+        for (const std::string& named : firmware_->register_names[r])
+          names += (names.empty() ? "" : ", ") + named;
+        Json json = variable(names.empty() ? name : name + " (" + names + ")",
+                             isa::hex_byte(state.registers[r]));
+        json["evaluateName"] = name;
+        answer.push_back(std::move(json));
+      }
+      break;
+    case kFlags:
+      answer = {variable("Z", flag(state.z)), variable("C", flag(state.c)),
+                variable("IE", flag(state.ie)), variable("saved Z", flag(state.saved_z)),
+                variable("saved C", flag(state.saved_c))};
+      break;
+    case kMachine:
+      answer = {variable("PC", isa::hex_byte(state.pc)),
+                variable("cycle", std::to_string(machine.cycle())),
+                variable("pending request", machine.irq_pending() ? "yes" : "no"),
+                variable("stack depth", std::to_string(state.stack_depth))};
+      break;
+    default:
+      throw Refusal{"no variables with reference " + std::to_string(reference)};
+  }
+  respond(request, {{"variables", std::move(answer)}});
+}
+
+void Server::source(const Json& request, const Json& arguments) {
+  std::int64_t reference = 0;
+  if (const Json* given =
+          protocol::optional_member(arguments, "arguments", "sourceReference", Type::integer))
+    reference = given->get<std::int64_t>();
+  if (const Json* source =
+          protocol::optional_member(arguments, "arguments", "source", Type::object)) {
+    if (const Json* inner = protocol::optional_member(*source, "arguments.source",
+                                                      "sourceReference", Type::integer))
+      reference = inner->get<std::int64_t>();
+  }
+  if (!firmware_->virtual_text || reference != kImageReference)
+    throw Refusal{"no source with reference " + std::to_string(reference)};
+  respond(request, {{"content", firmware_->text}, {"mimeType", "text/x-rovan"}});
+}
+
+}  // namespace rovan::dap

@@ -1,0 +1,95 @@
+// The debug adapter: requests of the Debug Adapter Protocol to a Session, and its answers and
+// events. It reads the program's files but writes none.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "dap/firmware.h"
+#include "dap/session.h"
+#include "protocol/json.h"
+
+namespace rovan::dap {
+
+using Json = protocol::Json;
+
+/// How many cycles a run goes on before the adapter looks for a pause request.
+inline constexpr std::uint64_t kRunSlice = std::uint64_t{1} << 24;
+
+class Server {
+ public:
+  /// `send` takes each message for the client; a run goes on `slice` cycles at a time.
+  explicit Server(std::function<void(const Json&)> send, std::uint64_t slice = kRunSlice);
+  ~Server();
+
+  /// One message from the client, or what was refused in its place.
+  void receive(const protocol::ReadBody& message);
+  /// A run is going on: `work` carries it on, and input is to be looked at between slices.
+  bool busy() const;
+  /// Runs the move going on for a slice, and tells its end when it ends.
+  void work();
+  /// The client disconnected.
+  bool ended() const { return ended_; }
+
+ private:
+  struct Launch {
+    std::string program;
+    std::string labels;
+    std::string input;
+    sim::Limits limits;
+    bool stop_on_entry = false;
+  };
+
+  void request(const Json& message);
+  void respond(const Json& request, Json body = Json::object());
+  void refuse(const Json& request, const std::string& text);
+  void event(const std::string& name, Json body = Json::object());
+  void console(const std::string& text, const std::string& category);
+  void flush_outputs();
+
+  void launch(const Json& request, const Json& arguments);
+  /// The launch configuration of a request's arguments. Throws protocol::TypeError.
+  static Launch launch_of(const Json& arguments);
+  /// Loads the program and makes the session, or says why not.
+  std::optional<std::string> load(const Launch& launch);
+  void set_breakpoints(const Json& request, const Json& arguments);
+  void set_function_breakpoints(const Json& request, const Json& arguments);
+  void set_instruction_breakpoints(const Json& request, const Json& arguments);
+  void apply_line_breakpoints();
+  /// Places the breakpoints of one kind as the client gave them, and gives the answers.
+  Json place_function_breakpoints(const Json& given);
+  Json place_instruction_breakpoints(const Json& given);
+  void begin();
+  void stack_trace(const Json& request, const Json& arguments);
+  void variables(const Json& request, const Json& arguments);
+  void source(const Json& request, const Json& arguments);
+  /// Tells the client where a move ended.
+  void stopped(const Outcome& outcome);
+  Json source_json() const;
+  std::size_t client_line(std::size_t line) const { return line + (lines_from_1_ ? 1 : 0); }
+
+  std::function<void(const Json&)> send_;
+  std::uint64_t slice_;
+  std::int64_t seq_ = 1;
+  bool initialized_ = false;
+  bool lines_from_1_ = true;
+  bool configured_ = false;
+  bool ended_ = false;
+  bool terminated_ = false;
+
+  std::optional<Launch> launch_;
+  std::optional<Firmware> firmware_;
+  std::unique_ptr<Session> session_;
+  std::string outputs_;
+
+  /// Breakpoints as the client set them, kept to be placed again after a restart.
+  std::set<std::size_t> requested_lines_;
+  Json function_breakpoints_ = Json::array();
+  Json instruction_breakpoints_ = Json::array();
+};
+
+}  // namespace rovan::dap
