@@ -7,6 +7,7 @@
 
 #include "image/read_file.h"
 #include "isa/instruction.h"
+#include "isa/machine.h"
 #include "sim/report.h"
 #include "sim/stimulus.h"
 
@@ -617,7 +618,7 @@ void Server::variables(const Json& request, const Json& arguments) {
   switch (reference) {
     case kRegisters:
       for (std::size_t r = 0; r < isa::kRegisterCount; ++r) {
-        std::string name = "s" + std::string(1, "0123456789ABCDEF"[r]);
+        std::string name(isa::register_name(static_cast<unsigned>(r)));
         std::string names;
         for (const std::string& named : firmware_->register_names[r])
           names += (names.empty() ? "" : ", ") + named;

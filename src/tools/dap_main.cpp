@@ -29,14 +29,7 @@ constexpr std::string_view kUsage =
 
 /// Writes all bytes; false once the client no longer reads.
 bool write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const long long count =
-        platform::write_standard(platform::Standard::output, bytes.data(), bytes.size());
-    if (count < 0)
-      return false;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
+  return platform::write_all_standard(platform::Standard::output, bytes) == 0;
 }
 
 /// Standard input, handed over by a thread of its own, so that a run can look for a pause
@@ -102,8 +95,7 @@ int serve() {
 }
 
 bool print(std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-         std::fflush(stdout) == 0;
+  return write_all(text);
 }
 
 }  // namespace
