@@ -114,12 +114,12 @@ struct View {
     return {{"line", line}, {"character", now.character(line, byte, encoding)}};
   }
   /// The range of a span of a line the run saw, or null when that line has changed since.
-  Json range(std::size_t then_line, Span span) const {
+  Json range(std::size_t then_line, FieldSpan span) const {
     const auto line = map.to_now(then_line);
     if (!line)
       return nullptr;
-    return {{"start", position(*line, span.start)},
-            {"end", position(*line, span.start + span.length)}};
+    return {{"start", position(*line, span.offset)},
+            {"end", position(*line, span.offset + span.length)}};
   }
   /// The occurrence of a name at a position of the text now, if the run saw one there.
   const Occurrence* occurrence_at(Position where) const {
@@ -131,8 +131,8 @@ struct View {
       return nullptr;
     const std::size_t byte = byte_of_character(now.line(line), where.character, encoding);
     for (const Occurrence& occurrence : analysis.occurrences) {
-      if (occurrence.line == *then && byte >= occurrence.span.start &&
-          byte <= occurrence.span.start + occurrence.span.length)
+      if (occurrence.line == *then && byte >= occurrence.span.offset &&
+          byte <= occurrence.span.offset + occurrence.span.length)
         return &occurrence;
     }
     return nullptr;
@@ -186,7 +186,7 @@ std::string renamed_text(const Analysis& run, std::size_t symbol, const std::str
   for (const Occurrence& occurrence : run.occurrences) {
     if (occurrence.symbol == symbol) {
       const std::size_t start = lines.offset({occurrence.line, 0}, Encoding::utf8);
-      places.emplace_back(start + occurrence.span.start, occurrence.span.length);
+      places.emplace_back(start + occurrence.span.offset, occurrence.span.length);
     }
   }
   std::sort(places.begin(), places.end());
@@ -769,8 +769,7 @@ Json Server::document_symbols(const Json& params) {
     if (symbol.kind == SymbolKind::register_name)
       continue;
     const Statement& home = resolved->statements[symbol.statement];
-    const Json name_range =
-        view.range(home.line, home.spans[static_cast<std::size_t>(symbol.field)]);
+    const Json name_range = view.range(home.line, home.fields[symbol.field]);
     if (name_range.is_null())
       continue;
     const std::size_t line = name_range["start"]["line"];

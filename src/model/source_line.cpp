@@ -104,15 +104,20 @@ SourcePlace locate_field(FileLayer& files, const std::string& source_name, std::
     // The report on the console stands; this account of it just goes without its place.
     return {};
   }
-  if (line.number == 0 || field == Field::statement)
-    return {line.number, 0, 0};
-  const LineFields fields = split_fields(line.text);
+  if (line.number == 0)
+    return {};
+  return place_of_field(line.number, split_fields(line.text), field);
+}
+
+SourcePlace place_of_field(std::size_t line, const LineFields& fields, Field field) {
+  if (line == 0 || field == Field::statement)
+    return {line, 0, 0};
   FieldSpan span = fields[field];
   if (span.length == 0)
     span = fields.instruction;
   if (span.length == 0)
-    return {line.number, 0, 0};
-  return {line.number, span.offset + 1, span.length};
+    return {line, 0, 0};
+  return {line, span.offset + 1, span.length};
 }
 
 }  // namespace rovan

@@ -55,6 +55,10 @@ struct SourcePlace {
   bool operator==(const SourcePlace&) const = default;
 };
 
+/// The place of `field` in the line numbered `line` that pass 1 cut into `fields`, by the rule
+/// above.
+SourcePlace place_of_field(std::size_t line, const LineFields& fields, Field field);
+
 SourcePlace locate_field(FileLayer& files, const std::string& source_name, std::size_t ordinal,
                          Field field);
 
