@@ -58,6 +58,8 @@ void split_source(Run& run) {
       ++number;
     after_cr = end == '\r';
   } while (!source.at_end());
+  if (run.facts != nullptr && source.at_end_byte())
+    run.facts->end_byte_line = number;
   out.close();
   run.source.reset();
 }

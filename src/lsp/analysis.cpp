@@ -183,6 +183,7 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
     analysis->reports.push_back(std::move(report));
   }
 
+  analysis->stop_line = facts.end_byte_line != 0 ? facts.end_byte_line - 1 : lines.count();
   analysis->statements.reserve(facts.statements.size());
   for (const StatementFact& fact : facts.statements) {
     Statement statement;

@@ -82,6 +82,8 @@ struct Analysis {
   bool failed = false;
   std::vector<Report> reports;
   std::vector<Statement> statements;
+  /// The line where the assembler stopped reading: the one holding a byte 26, or the line count.
+  std::size_t stop_line = 0;
   /// Filled when the run got past pass 4.
   std::vector<Symbol> symbols;
   std::vector<Occurrence> occurrences;

@@ -39,9 +39,6 @@ constexpr int kCompletionConstant = 21;
 constexpr int kCompletionFunction = 3;
 constexpr int kCompletionEnumMember = 20;
 
-/// The byte after which the assembler reads no more of a source.
-constexpr char kEndOfFileByte = 26;
-
 /// A request refused with a code and a reason for the user.
 struct Refusal {
   int code;
@@ -833,9 +830,7 @@ Json Server::formatting(const Json& params) {
   const std::string_view line_end = now.line_end();
   // The assembler reads nothing from a byte 26 on: the lines from the one that holds it stay
   // as they stand, and the .fmt lines of the statements before it replace theirs.
-  std::size_t stop_line = 0;
-  while (stop_line < now.count() && now.line(stop_line).find(kEndOfFileByte) == std::string::npos)
-    ++stop_line;
+  const std::size_t stop_line = std::min(doc.latest->stop_line, now.count());
   std::size_t statements = 0;
   for (const Statement& statement : doc.latest->statements)
     statements += statement.line < stop_line ? 1 : 0;

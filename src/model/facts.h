@@ -43,6 +43,8 @@ struct RunFacts {
   std::vector<ReportFact> reports;
   /// One a record of pass 1, in order: the record with ordinal N is statement N - 1.
   std::vector<StatementFact> statements;
+  /// The line, counted from 1, where a byte 26 ended the source for pass 1; 0 when its end did.
+  std::size_t end_byte_line = 0;
 };
 
 }  // namespace rovan

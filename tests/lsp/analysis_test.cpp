@@ -183,6 +183,8 @@ TEST(Analysis, AssemblyInMemoryGivesEachStatementsPlaceWordAndInstruction) {
   EXPECT_EQ(2u, failed.reports[0].line);
   ASSERT_EQ(2u, failed.statements.size());
   EXPECT_FALSE(failed.statements[0].word);
+  EXPECT_EQ(0u, failed.end_byte_line);
+  EXPECT_EQ(2u, assemble_in_memory("  LOAD s0, 01\r\n  JUMP 00\x1a  LOD s1\n").end_byte_line);
 }
 
 TEST(Analysis, GivesFieldsAddressesWordsAndNames) {
