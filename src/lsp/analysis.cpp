@@ -161,6 +161,9 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
   files.drop_files_once_read({kSourceName, pass_file_name(PassFile::pass5)});
   std::ostringstream console;
   RunFacts facts;
+  // At most one statement a line: grown by doubling, the vector would briefly need half as much
+  // again as it ends with.
+  facts.statements.reserve(lines.count());
   Run run(console, files);
   run.facts = &facts;
   run.writes_memory_files = false;
@@ -200,6 +203,7 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
       statement.word = isa::hex_word(*fact.word);
     analysis->statements.push_back(std::move(statement));
   }
+  facts.statements = {};
   if (run.passes_done >= 4) {
     // Pass 5 carries every field of pass 4 on; its file is the one left when the run got there.
     const PassFile pass =

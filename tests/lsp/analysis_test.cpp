@@ -140,7 +140,8 @@ TEST(Analysis, GivesEachReportTheLengthOfItsField) {
     LengthSink sink;
     run_assembler("source", console, &sink);
     std::vector<std::size_t> lengths;
-    for (const Report& report : analyse(text)->reports)
+    const auto analysis = analyse(text);
+    for (const Report& report : analysis->reports)
       lengths.push_back(report.length);
     EXPECT_EQ(sink.lengths, lengths) << text.substr(0, 60);
   }
