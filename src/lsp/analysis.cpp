@@ -54,7 +54,7 @@ class SymbolBuilder {
     if (span.length == 0)
       return;
     if (length != 0)
-      span = {span.offset + offset, length};
+      span = {static_cast<std::uint32_t>(span.offset + offset), static_cast<std::uint32_t>(length)};
     analysis_.occurrences.push_back({statement, s.line, span, symbol, definition});
   }
 
