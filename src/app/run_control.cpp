@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/folder_lock.h"
@@ -16,6 +17,7 @@
 #include "front/check.h"
 #include "front/split.h"
 #include "model/failure.h"
+#include "model/memory_files.h"
 #include "model/run.h"
 #include "model/text.h"
 #include "platform/platform.h"
@@ -161,6 +163,21 @@ int run_assembler(std::string_view argument_text, std::ostream& console, ErrorSi
   Run run(console, files);
   run.error_sink = error_sink;
   return run_assembler(run, argument_text);
+}
+
+RunFacts assemble_in_memory(std::string_view text) {
+  constexpr std::string_view kName = "source.rvn";
+  MemoryFiles files;
+  files.put(std::string(kName), std::string(text));
+  // Each pass file goes once the next pass has read it; the last is deleted by the run itself.
+  files.drop_files_once_read({std::string(kName), pass_file_name(PassFile::pass5)});
+  std::ostringstream console;
+  RunFacts facts;
+  Run run(console, files);
+  run.facts = &facts;
+  run.writes_memory_files = false;
+  run_assembler(run, kName.substr(0, kName.size() - 4));
+  return facts;
 }
 
 int run_assembler(Run& run, std::string_view argument_text) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/ending.h"
+#include "model/facts.h"
 #include "model/files.h"
 
 namespace rovan {
@@ -33,6 +34,12 @@ int run_assembler(std::string_view argument_text, std::ostream& console,
 /// The same run in a Run prepared by the caller (its file layer, sink and last pass), which
 /// holds the run's tables and progress afterwards.
 int run_assembler(Run& run, std::string_view argument_text);
+
+/// Passes 1 to 6 run on `text` in memory (no file written, no folder locked, nothing printed),
+/// and what they found: the reports, and each statement's line, fields, address, word and
+/// decoded instruction (the last three once pass 6 has run). A debugger maps addresses to lines
+/// by it.
+RunFacts assemble_in_memory(std::string_view text);
 
 /// Tells on standard error that the console refused its output: the error of the write that was
 /// refused where the console kept it, `error` otherwise. The console itself cannot carry this.

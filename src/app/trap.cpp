@@ -23,7 +23,7 @@ constexpr std::string_view kExecuteFailurePrefix = "EXECUTE FAILURE - ROVAN ";
 /// Prints the line that opens a report, which an error sink is also told of.
 void open_report(Run& run, const Failed& met, std::string_view line) {
   run.print(line);
-  if (run.error_sink == nullptr)
+  if (run.error_sink == nullptr && run.facts == nullptr)
     return;
   std::string text;
   if (line.starts_with(kSourceErrorPrefix))
@@ -32,8 +32,11 @@ void open_report(Run& run, const Failed& met, std::string_view line) {
     text = line.substr(kExecuteFailurePrefix.size());
   else
     text = "unexpected failure " + std::to_string(met.number);
-  run.error_sink->failure(run, met.file.empty() ? std::string_view(run.source_name) : met.file,
-                          text);
+  if (run.error_sink != nullptr)
+    run.error_sink->failure(run, met.file.empty() ? std::string_view(run.source_name) : met.file,
+                            text);
+  if (run.facts != nullptr)
+    run.facts->reports.push_back({std::move(text), 0, 0, 0});
 }
 
 void print_storage_advice(Run& run) {

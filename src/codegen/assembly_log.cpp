@@ -27,12 +27,20 @@ void write_header(const Run& run, OutputFile& out) {
   out.write_line("");
 }
 
-/// The memory entry that an ADDRESS field names. Pass 3 only ever writes two upper-case digits,
-/// so anything else means the pass file was changed behind the run's back.
-int memory_address(std::string_view address) {
+/// The memory entry that an ADDRESS field names, when it names one.
+std::optional<std::uint8_t> address_value(std::string_view address) {
   if (address.size() != 2 || digit_value(address[0]) < 0 || digit_value(address[1]) < 0)
+    return std::nullopt;
+  return static_cast<std::uint8_t>(hex_value(address));
+}
+
+/// Pass 3 only ever writes two upper-case digits, so anything else means the pass file was
+/// changed behind the run's back.
+int memory_address(std::string_view address) {
+  const std::optional<std::uint8_t> value = address_value(address);
+  if (!value)
     throw Failure(kOutOfLimits);
-  return hex_value(address);
+  return *value;
 }
 
 }  // namespace
@@ -43,6 +51,8 @@ void write_assembly_log(Run& run) {
   OutputFile out(run.log_name, run.files);
   write_header(run, out);
   Record record;
+  // Pass 5 keeps pass 1's records, one for each statement, in order.
+  std::size_t statement = 0;
   do {
     read_record(in, PassFile::pass5, record);
     const std::optional<isa::Instruction> instruction =
@@ -57,6 +67,15 @@ void write_assembly_log(Run& run) {
 
     if (instruction)
       store_word(run.memory, memory_address(record.address), word);
+    if (run.facts != nullptr && statement < run.facts->statements.size()) {
+      StatementFact& fact = run.facts->statements[statement];
+      fact.address = address_value(record.address);
+      if (instruction) {
+        fact.word = word;
+        fact.instruction = instruction;
+      }
+    }
+    ++statement;
   } while (!in.at_end());
   out.close();
 }

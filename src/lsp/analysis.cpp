@@ -4,7 +4,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "app/diagnostics.h"
 #include "app/run_control.h"
 #include "isa/instruction.h"
 #include "isa/language.h"
@@ -16,94 +15,6 @@
 
 namespace rovan::lsp {
 namespace {
-
-constexpr char kEndOfFileByte = 26;
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-/// Finds each field pass 1 cut in the line it cut it from: every field is a trimmed piece of
-/// the line, in the order label, instruction, first and second operand.
-std::array<Span, 4> field_spans(std::string_view line, const StatementFields& record) {
-  std::array<Span, 4> spans{};
-  const std::string_view work = line.substr(0, line.find(';'));
-  std::size_t cursor = 0;
-  const auto place = [&](const std::string& text, Field field) {
-    if (text.empty())
-      return;
-    while (cursor < work.size() && is_blank(work[cursor]))
-      ++cursor;
-    std::size_t at =
-        work.compare(cursor, text.size(), text) == 0 ? cursor : work.find(text, cursor);
-    if (at == std::string_view::npos)
-      return;
-    spans[static_cast<std::size_t>(field)] = {at, text.size()};
-    cursor = at + text.size();
-  };
-  if (const std::size_t colon = work.find(':'); colon != std::string_view::npos) {
-    place(record.label, Field::label);
-    cursor = colon + 1;
-  }
-  place(record.instruction, Field::instruction);
-  place(record.operand1, Field::operand1);
-  if (!record.operand2.empty()) {
-    cursor = work.find(',', cursor);
-    if (cursor == std::string_view::npos)
-      return spans;
-    ++cursor;
-    place(record.operand2, Field::operand2);
-  }
-  return spans;
-}
-
-/// The reports of `rovan --diagnostics`, read back from its lines.
-std::vector<Report> read_reports(const std::string& lines, const Lines& text) {
-  std::vector<Report> reports;
-  std::istringstream in(lines);
-  for (std::string line; std::getline(in, line);) {
-    constexpr std::string_view kError = ": error: ";
-    const std::size_t error = line.find(kError);
-    if (error == std::string::npos)
-      continue;
-    Report report;
-    report.text = line.substr(error + kError.size());
-    std::string_view place = std::string_view(line).substr(0, error);
-    if (place.starts_with(kSourceName) && place.size() > std::string_view(kSourceName).size()) {
-      place.remove_prefix(std::string_view(kSourceName).size() + 1);
-      const std::size_t colon = place.find(':');
-      report.line = std::stoul(std::string(place.substr(0, colon))) - 1;
-      if (colon != std::string_view::npos)
-        report.column = std::stoul(std::string(place.substr(colon + 1))) - 1;
-    }
-    if (report.line >= text.count())
-      report.line = 0;
-    reports.push_back(std::move(report));
-  }
-  return reports;
-}
-
-/// The log's address and word for each statement, from the lines below its header.
-void read_log(std::string_view log, std::vector<Statement>& statements) {
-  constexpr std::size_t kHeaderLines = 6;
-  const auto next_line = [&log]() {
-    const std::size_t end = std::min(log.find('\n'), log.size());
-    std::string_view line = log.substr(0, end);
-    log.remove_prefix(std::min(end + 1, log.size()));
-    return line;
-  };
-  for (std::size_t i = 0; i < kHeaderLines; ++i)
-    next_line();
-  for (Statement& statement : statements) {
-    if (log.empty())
-      return;
-    const std::string_view line = next_line();
-    if (line.size() < 9)
-      return;
-    statement.address = line.substr(1, 2);
-    statement.word = trim_blanks(line.substr(5, 4));
-  }
-}
 
 class SymbolBuilder {
  public:
@@ -141,11 +52,11 @@ class SymbolBuilder {
   void occur(std::size_t statement, Field field, std::size_t symbol, bool definition,
              std::size_t offset = 0, std::size_t length = 0) {
     const Statement& s = analysis_.statements[statement];
-    Span span = s.spans[static_cast<std::size_t>(field)];
+    FieldSpan span = s.fields[field];
     if (span.length == 0)
       return;
     if (length != 0)
-      span = {span.start + offset, length};
+      span = {static_cast<std::uint32_t>(span.offset + offset), static_cast<std::uint32_t>(length)};
     analysis_.occurrences.push_back({statement, s.line, span, symbol, definition});
   }
 
@@ -248,61 +159,54 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
 
   MemoryFiles files;
   files.put(kSourceName, analysis->text);
-  // What is read back stays (the source too: a report finds its field there); every other
-  // file goes once the next pass has read it.
-  files.drop_files_once_read(
-      {kSourceName, pass_file_name(PassFile::pass1), pass_file_name(PassFile::pass5)});
+  // What is read back stays (the source too, for a report whose record the facts lack); every
+  // other file goes once the next pass has read it.
+  files.drop_files_once_read({kSourceName, pass_file_name(PassFile::pass5)});
   std::ostringstream console;
-  std::ostringstream errors;
-  Diagnostics diagnostics(errors);
+  RunFacts facts;
+  // At most one statement a line: grown by doubling, the vector would briefly need half as much
+  // again as it ends with.
+  facts.statements.reserve(lines.count());
   Run run(console, files);
-  run.error_sink = &diagnostics;
+  run.facts = &facts;
   run.writes_memory_files = false;
   const std::string_view argument(kSourceName);
   run_assembler(run, argument.substr(0, argument.size() - 4));
   analysis->passes_done = run.passes_done;
-  analysis->reports = read_reports(errors.str(), lines);
-  analysis->failed = !analysis->reports.empty() || run.passes_done < 6;
+  analysis->failed = !facts.reports.empty() || run.passes_done < 6;
 
-  // Pass 1 makes one record of every line with text, up to a byte 26. The records are read
-  // one at a time, and the pass files dropped once read, so that a large text costs its
-  // statements and little more.
-  if (files.find(pass_file_name(PassFile::pass1)) != nullptr) {
-    InputFile split(pass_file_name(PassFile::pass1), files);
-    Record record;
-    // At most one statement a line: grown by doubling, the vector would briefly need half as
-    // much again as it ends with.
-    analysis->statements.reserve(lines.count());
-    for (std::size_t i = 0; i < lines.count() && !split.at_end(); ++i) {
-      std::string_view line = lines.line(i);
-      const std::size_t stop = line.find(kEndOfFileByte);
-      line = line.substr(0, stop);
-      if (!line.empty()) {
-        read_record(split, PassFile::pass1, record);
-        Statement statement;
-        statement.line = i;
-        statement.record = {std::move(record.label), std::move(record.instruction),
-                            std::move(record.operand1), std::move(record.operand2)};
-        statement.spans = field_spans(line, statement.record);
-        analysis->statements.push_back(std::move(statement));
-      }
-      if (stop != std::string_view::npos)
-        break;
-    }
-  }
-  files.remove(pass_file_name(PassFile::pass1));
-  for (Report& report : analysis->reports) {
-    if (!report.column)
-      continue;
-    for (const Statement& statement : analysis->statements) {
-      if (statement.line != report.line)
-        continue;
-      for (const Span& span : statement.spans) {
-        if (span.length != 0 && span.start == *report.column)
-          report.length = span.length;
+  analysis->reports.reserve(facts.reports.size());
+  for (ReportFact& fact : facts.reports) {
+    Report report;
+    report.text = std::move(fact.text);
+    if (fact.line != 0 && fact.line <= lines.count()) {
+      report.line = fact.line - 1;
+      if (fact.column != 0) {
+        report.column = fact.column - 1;
+        report.length = fact.length;
       }
     }
+    analysis->reports.push_back(std::move(report));
   }
+
+  analysis->stop_line = facts.end_byte_line != 0 ? facts.end_byte_line - 1 : lines.count();
+  analysis->statements.reserve(facts.statements.size());
+  for (const StatementFact& fact : facts.statements) {
+    Statement statement;
+    statement.line = fact.line - 1;
+    statement.fields = fact.fields;
+    const std::string_view line =
+        statement.line < lines.count() ? lines.line(statement.line) : std::string_view();
+    const auto cut = [line](FieldSpan span) {
+      return std::string(line.substr(span.offset, span.length));
+    };
+    statement.record = {cut(fact.fields.label), cut(fact.fields.instruction),
+                        cut(fact.fields.operand1), cut(fact.fields.operand2)};
+    if (run.passes_done >= 6 && fact.word)
+      statement.word = isa::hex_word(*fact.word);
+    analysis->statements.push_back(std::move(statement));
+  }
+  facts.statements = {};
   if (run.passes_done >= 4) {
     // Pass 5 carries every field of pass 4 on; its file is the one left when the run got there.
     const PassFile pass =
@@ -321,11 +225,8 @@ std::shared_ptr<const Analysis> analyse(std::string text) {
     }
     SymbolBuilder(*analysis).build(run);
   }
-  if (run.passes_done >= 6) {
-    if (const std::string* log = files.find(run.log_name))
-      read_log(*log, analysis->statements);
+  if (run.passes_done >= 6)
     analysis->image = run.memory;
-  }
   if (!analysis->failed) {
     if (const std::string* formatted = files.find(run.fmt_name))
       analysis->formatted = *formatted;

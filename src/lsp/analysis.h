@@ -8,27 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "model/facts.h"
 #include "model/record.h"
+#include "model/source_line.h"
 #include "model/tables.h"
 
 namespace rovan::lsp {
 
-/// Bytes of a line: where a field starts and how long it is; empty when the field is absent.
-struct Span {
-  std::size_t start = 0;
-  std::size_t length = 0;
-};
-
-/// The fields of a statement that can be pointed at.
-enum class Field { label, instruction, operand1, operand2 };
-
-/// One report, as `rovan --diagnostics` gives it.
+/// One report of the run, as `rovan --diagnostics` gives it, its line and column from 0.
 struct Report {
   /// The line it concerns, from 0 (0 too for a failure that concerns no line).
   std::size_t line = 0;
   /// The byte of the line where the field it concerns begins, when it concerns one.
   std::optional<std::size_t> column;
-  /// The bytes of that field; 0 when unknown.
+  /// The bytes of that field.
   std::size_t length = 0;
   std::string text;
 };
@@ -47,13 +40,13 @@ struct Statement {
   std::size_t line = 0;
   /// The fields pass 1 cut.
   StatementFields record;
-  /// Where each field lies in the line (label, instruction, operand1, operand2).
-  std::array<Span, 4> spans{};
+  /// Where each field lies in the line, as pass 1 cut it.
+  LineFields fields;
   /// The operand values pass 4 found, when the run got that far.
   std::string op1_value;
   std::string op2_value;
-  /// The address and the word of the run's log, when the run got that far; the word is empty
-  /// for a line that places none.
+  /// The address pass 3 gave it, when the run got past pass 4; the word pass 6 placed there,
+  /// empty for a line that places none.
   std::string address;
   std::string word;
 };
@@ -75,7 +68,7 @@ struct Symbol {
 struct Occurrence {
   std::size_t statement = 0;
   std::size_t line = 0;
-  Span span;
+  FieldSpan span;
   std::size_t symbol = 0;
   bool definition = false;
 };
@@ -89,6 +82,8 @@ struct Analysis {
   bool failed = false;
   std::vector<Report> reports;
   std::vector<Statement> statements;
+  /// The line where the assembler stopped reading: the one holding a byte 26, or the line count.
+  std::size_t stop_line = 0;
   /// Filled when the run got past pass 4.
   std::vector<Symbol> symbols;
   std::vector<Occurrence> occurrences;

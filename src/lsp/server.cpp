@@ -40,9 +40,6 @@ constexpr int kCompletionConstant = 21;
 constexpr int kCompletionFunction = 3;
 constexpr int kCompletionEnumMember = 20;
 
-/// The byte after which the assembler reads no more of a source.
-constexpr char kEndOfFileByte = 26;
-
 /// A request refused with a code and a reason for the user.
 struct Refusal {
   int code;
@@ -115,12 +112,12 @@ struct View {
     return {{"line", line}, {"character", now.character(line, byte, encoding)}};
   }
   /// The range of a span of a line the run saw, or null when that line has changed since.
-  Json range(std::size_t then_line, Span span) const {
+  Json range(std::size_t then_line, FieldSpan span) const {
     const auto line = map.to_now(then_line);
     if (!line)
       return nullptr;
-    return {{"start", position(*line, span.start)},
-            {"end", position(*line, span.start + span.length)}};
+    return {{"start", position(*line, span.offset)},
+            {"end", position(*line, span.offset + span.length)}};
   }
   /// The occurrence of a name at a position of the text now, if the run saw one there.
   const Occurrence* occurrence_at(Position where) const {
@@ -132,8 +129,8 @@ struct View {
       return nullptr;
     const std::size_t byte = byte_of_character(now.line(line), where.character, encoding);
     for (const Occurrence& occurrence : analysis.occurrences) {
-      if (occurrence.line == *then && byte >= occurrence.span.start &&
-          byte <= occurrence.span.start + occurrence.span.length)
+      if (occurrence.line == *then && byte >= occurrence.span.offset &&
+          byte <= occurrence.span.offset + occurrence.span.length)
         return &occurrence;
     }
     return nullptr;
@@ -187,7 +184,7 @@ std::string renamed_text(const Analysis& run, std::size_t symbol, const std::str
   for (const Occurrence& occurrence : run.occurrences) {
     if (occurrence.symbol == symbol) {
       const std::size_t start = lines.offset({occurrence.line, 0}, Encoding::utf8);
-      places.emplace_back(start + occurrence.span.start, occurrence.span.length);
+      places.emplace_back(start + occurrence.span.offset, occurrence.span.length);
     }
   }
   std::sort(places.begin(), places.end());
@@ -769,8 +766,7 @@ Json Server::document_symbols(const Json& params) {
     if (symbol.kind == SymbolKind::register_name)
       continue;
     const Statement& home = resolved->statements[symbol.statement];
-    const Json name_range =
-        view.range(home.line, home.spans[static_cast<std::size_t>(symbol.field)]);
+    const Json name_range = view.range(home.line, home.fields[symbol.field]);
     if (name_range.is_null())
       continue;
     const std::size_t line = name_range["start"]["line"];
@@ -835,9 +831,7 @@ Json Server::formatting(const Json& params) {
   const std::string_view line_end = now.line_end();
   // The assembler reads nothing from a byte 26 on: the lines from the one that holds it stay
   // as they stand, and the .fmt lines of the statements before it replace theirs.
-  std::size_t stop_line = 0;
-  while (stop_line < now.count() && now.line(stop_line).find(kEndOfFileByte) == std::string::npos)
-    ++stop_line;
+  const std::size_t stop_line = std::min(doc.latest->stop_line, now.count());
   std::size_t statements = 0;
   for (const Statement& statement : doc.latest->statements)
     statements += statement.line < stop_line ? 1 : 0;

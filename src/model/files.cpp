@@ -233,6 +233,10 @@ bool InputFile::at_end() {
   return buffer_[position_] == kEndOfFileByte;
 }
 
+bool InputFile::at_end_byte() {
+  return !at_end() ? false : position_ < length_;
+}
+
 char InputFile::read_byte() {
   if (at_end())
     throw Failure(kReadPastEnd, path_);

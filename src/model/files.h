@@ -87,6 +87,8 @@ class InputFile {
 
   /// True when no byte is left before the physical end or the next byte 26.
   bool at_end();
+  /// At a byte 26, which ends the text as the end of the file does.
+  bool at_end_byte();
   /// Reads one byte; reading at the end is failure 62.
   char read_byte();
   /// Appends every byte before the next CR, LF or end of the file to `line`, a buffer at a time;

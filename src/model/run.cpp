@@ -37,9 +37,17 @@ std::string report_sentence(std::span<const std::string_view> lines, std::size_t
 
 void Run::tell_error_sink(Field field, std::span<const std::string_view> lines,
                           std::size_t sentence_lines) {
-  const std::string text = report_sentence(lines, sentence_lines);
-  const SourcePlace place = locate_field(files, source_name, record_ordinal, field);
-  error_sink->source_error(*this, {text, place.line, place.column, place.length});
+  std::string text = report_sentence(lines, sentence_lines);
+  // Pass 1's facts know every record's line; without them the source is read again.
+  const SourcePlace place =
+      facts != nullptr && record_ordinal != 0 && record_ordinal <= facts->statements.size()
+          ? place_of_field(facts->statements[record_ordinal - 1].line,
+                           facts->statements[record_ordinal - 1].fields, field)
+          : locate_field(files, source_name, record_ordinal, field);
+  if (error_sink != nullptr)
+    error_sink->source_error(*this, {text, place.line, place.column, place.length});
+  if (facts != nullptr)
+    facts->reports.push_back({std::move(text), place.line, place.column, place.length});
 }
 
 }  // namespace rovan

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "isa/version.h"
+#include "model/facts.h"
 #include "model/failure.h"
 #include "model/files.h"
 #include "model/source_line.h"
@@ -102,7 +103,7 @@ struct Run {
     for (std::string_view line : lines)
       print(line);
     mark_source_error();
-    if (error_sink != nullptr)
+    if (error_sink != nullptr || facts != nullptr)
       tell_error_sink(field, lines, sentence_lines);
   }
   void report_error(Field field, std::initializer_list<std::string_view> lines,
@@ -132,6 +133,8 @@ struct Run {
   std::size_t record_ordinal = 0;
   /// Also told of every error when set.
   ErrorSink* error_sink = nullptr;
+  /// When set, filled with the reports and statements as the passes find them.
+  RunFacts* facts = nullptr;
   /// False for a run that stops after the log (pass 6), needing neither templates nor memory
   /// outputs, as the language server's runs do.
   bool writes_memory_files = true;

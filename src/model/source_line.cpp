@@ -8,13 +8,17 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
+FieldSpan span(std::size_t offset, std::size_t length) {
+  return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+}
+
 /// The span of `line` from `start` to `end` without blanks and tabs at either end.
 FieldSpan trimmed(std::string_view line, std::size_t start, std::size_t end) {
   const std::size_t first = line.find_first_not_of(kBlanks, start);
   if (first == std::string_view::npos || first >= end)
-    return {end, 0};
+    return span(end, 0);
   const std::size_t last = line.find_last_not_of(kBlanks, end - 1);
-  return {first, last + 1 - first};
+  return span(first, last + 1 - first);
 }
 
 std::size_t end_of(FieldSpan span) {
@@ -43,7 +47,7 @@ LineFields split_fields(std::string_view line) {
   LineFields fields;
   std::size_t end = line.size();
   if (const auto semicolon = line.find(';'); semicolon != std::string_view::npos) {
-    fields.comment = {semicolon, line.size() - semicolon};
+    fields.comment = span(semicolon, line.size() - semicolon);
     end = semicolon;
   }
   std::size_t start = 0;
@@ -55,9 +59,9 @@ LineFields split_fields(std::string_view line) {
   const FieldSpan statement = trimmed(line, start, end);
   const std::string_view text = line.substr(statement.offset, statement.length);
   const std::size_t separator = std::min(text.find_first_of(kBlanks), text.size());
-  fields.instruction = {statement.offset, separator};
+  fields.instruction = span(statement.offset, separator);
   const FieldSpan operands =
-      separator == text.size() ? FieldSpan{end_of(statement), 0}
+      separator == text.size() ? span(end_of(statement), 0)
                                : trimmed(line, statement.offset + separator + 1, end_of(statement));
   const std::string_view operand_text = line.substr(operands.offset, operands.length);
   if (const auto comma = operand_text.find(','); comma != std::string_view::npos) {
@@ -104,15 +108,20 @@ SourcePlace locate_field(FileLayer& files, const std::string& source_name, std::
     // The report on the console stands; this account of it just goes without its place.
     return {};
   }
-  if (line.number == 0 || field == Field::statement)
-    return {line.number, 0, 0};
-  const LineFields fields = split_fields(line.text);
-  FieldSpan span = fields[field];
-  if (span.length == 0)
-    span = fields.instruction;
-  if (span.length == 0)
-    return {line.number, 0, 0};
-  return {line.number, span.offset + 1, span.length};
+  if (line.number == 0)
+    return {};
+  return place_of_field(line.number, split_fields(line.text), field);
+}
+
+SourcePlace place_of_field(std::size_t line, const LineFields& fields, Field field) {
+  if (line == 0 || field == Field::statement)
+    return {line, 0, 0};
+  FieldSpan place = fields[field];
+  if (place.length == 0)
+    place = fields.instruction;
+  if (place.length == 0)
+    return {line, 0, 0};
+  return {line, place.offset + std::size_t{1}, place.length};
 }
 
 }  // namespace rovan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,12 @@ namespace rovan {
 /// no one field.
 enum class Field { statement, label, instruction, operand1, operand2 };
 
-/// Where a field lies in its source line: the number of bytes before it, and its own.
+/// Where a field lies in its source line: the number of bytes before it, and its own. A line
+/// holds at most `kTextCapacity` bytes, so 32 bits hold both: the language server keeps five for
+/// each line of a large buffer.
 struct FieldSpan {
-  std::size_t offset = 0;
-  std::size_t length = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
 };
 
 /// The fields of one source line as pass 1 cuts them (blanks and tabs around each dropped, the
@@ -54,6 +57,10 @@ struct SourcePlace {
 
   bool operator==(const SourcePlace&) const = default;
 };
+
+/// The place of `field` in the line numbered `line` that pass 1 cut into `fields`, by the rule
+/// above.
+SourcePlace place_of_field(std::size_t line, const LineFields& fields, Field field);
 
 SourcePlace locate_field(FileLayer& files, const std::string& source_name, std::size_t ordinal,
                          Field field);

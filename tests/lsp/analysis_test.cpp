@@ -122,6 +122,72 @@ TEST(Analysis, ReportsWhatRovanDiagnosticsReportsOnDisk) {
   }
 }
 
+/// The lengths of the fields the reports of a run on disk point at, as its sink is told them.
+class LengthSink final : public ErrorSink {
+ public:
+  void source_error(const Run&, const SourceError& error) override {
+    lengths.push_back(error.column != 0 ? error.length : 0);
+  }
+  void failure(const Run&, std::string_view, std::string_view) override { lengths.push_back(0); }
+  std::vector<std::size_t> lengths;
+};
+
+TEST(Analysis, GivesEachReportTheLengthOfItsField) {
+  for (const std::string& text : kOneMistake) {
+    testing::ScratchDir scratch;
+    testing::write_file(kSourceName, text);
+    std::ostringstream console;
+    LengthSink sink;
+    run_assembler("source", console, &sink);
+    std::vector<std::size_t> lengths;
+    const auto analysis = analyse(text);
+    for (const Report& report : analysis->reports)
+      lengths.push_back(report.length);
+    EXPECT_EQ(sink.lengths, lengths) << text.substr(0, 60);
+  }
+  // The field itself, not the rest of the line.
+  const auto analysis = analyse("  LOAD q0, 01 ; x\n");
+  ASSERT_EQ(1u, analysis->reports.size());
+  EXPECT_EQ(7u, analysis->reports[0].column);
+  EXPECT_EQ(2u, analysis->reports[0].length);
+}
+
+TEST(Analysis, AssemblyInMemoryGivesEachStatementsPlaceWordAndInstruction) {
+  const RunFacts facts = assemble_in_memory(
+      "CONSTANT k, 05\r\n"
+      "\r\n"
+      "top: ADD s2, k\n"
+      "     ADDRESS 10\r"
+      "     JUMP NZ, top\n");
+  ASSERT_TRUE(facts.reports.empty());
+  ASSERT_EQ(4u, facts.statements.size());
+  const StatementFact& add = facts.statements[1];
+  EXPECT_EQ(3u, add.line);
+  EXPECT_EQ(std::optional<std::uint8_t>(0x00), add.address);
+  ASSERT_TRUE(add.word && add.instruction);
+  EXPECT_EQ(*add.word, isa::encode_word(*add.instruction));
+  EXPECT_EQ(isa::Operation::add, add.instruction->operation);
+  EXPECT_EQ(2u, add.instruction->x);
+  EXPECT_EQ(5u, add.instruction->value);
+  EXPECT_FALSE(facts.statements[0].word);
+  EXPECT_FALSE(facts.statements[2].word);
+  const StatementFact& jump = facts.statements[3];
+  EXPECT_EQ(5u, jump.line);
+  EXPECT_EQ(std::optional<std::uint8_t>(0x10), jump.address);
+  ASSERT_TRUE(jump.instruction);
+  EXPECT_EQ(isa::Condition::nz, jump.instruction->condition);
+  EXPECT_EQ(0x00u, jump.instruction->value);
+
+  // A run that stops early still tells where its statements are.
+  const RunFacts failed = assemble_in_memory("  LOAD s0, 01\n  LOD s0\n");
+  ASSERT_EQ(1u, failed.reports.size());
+  EXPECT_EQ(2u, failed.reports[0].line);
+  ASSERT_EQ(2u, failed.statements.size());
+  EXPECT_FALSE(failed.statements[0].word);
+  EXPECT_EQ(0u, failed.end_byte_line);
+  EXPECT_EQ(2u, assemble_in_memory("  LOAD s0, 01\r\n  JUMP 00\x1a  LOD s1\n").end_byte_line);
+}
+
 TEST(Analysis, GivesFieldsAddressesWordsAndNames) {
   const auto analysis = analyse(
       "CONSTANT k, 05 ; five\n"
@@ -135,11 +201,11 @@ TEST(Analysis, GivesFieldsAddressesWordsAndNames) {
   ASSERT_EQ(5u, analysis->statements.size());
   const Statement& add = analysis->statements[2];
   EXPECT_EQ(3u, add.line);
-  EXPECT_EQ(0u, add.spans[0].start);
-  EXPECT_EQ(3u, add.spans[0].length);
-  EXPECT_EQ(6u, add.spans[1].start);
-  EXPECT_EQ(11u, add.spans[2].start);
-  EXPECT_EQ(19u, add.spans[3].start);
+  EXPECT_EQ(0u, add.fields.label.offset);
+  EXPECT_EQ(3u, add.fields.label.length);
+  EXPECT_EQ(6u, add.fields.instruction.offset);
+  EXPECT_EQ(11u, add.fields.operand1.offset);
+  EXPECT_EQ(19u, add.fields.operand2.offset);
   EXPECT_EQ("00", add.address);
   EXPECT_EQ(4u, add.word.size());
   EXPECT_EQ("", analysis->statements[0].word);
@@ -150,7 +216,7 @@ TEST(Analysis, GivesFieldsAddressesWordsAndNames) {
     const Symbol& symbol = analysis->symbols[occurrence.symbol];
     if (symbol.name == "total") {
       EXPECT_EQ("s2", symbol.value);
-      places.emplace_back(occurrence.line, occurrence.span.start);
+      places.emplace_back(occurrence.line, occurrence.span.offset);
     }
   }
   EXPECT_EQ((std::vector<std::pair<std::size_t, std::size_t>>{{2, 12}, {3, 11}, {4, 13}, {4, 21}}),

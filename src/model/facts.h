@@ -1,0 +1,50 @@
+// What a run found, handed as values to whoever drives it (the language server, a debugger),
+// so that nothing has to read it back from the run's text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "isa/instruction.h"
+#include "model/source_line.h"
+
+namespace rovan {
+
+/// One report of a run: a source error, or a fatal failure (line 0, column 0).
+struct ReportFact {
+  /// The sentence, as `--diagnostics` gives it after "error: ".
+  std::string text;
+  /// Counted from 1; 0 for a failure or when the source could not be read again.
+  std::size_t line = 0;
+  /// 1 plus the bytes before the field concerned; 0 for the statement as a whole.
+  std::size_t column = 0;
+  /// The bytes of that field.
+  std::size_t length = 0;
+};
+
+/// One statement: a source line with text, as pass 1 cut it, and what pass 6 made of it.
+struct StatementFact {
+  /// The source line, counted from 1 as an editor counts.
+  std::size_t line = 0;
+  /// Where each field lies in that line.
+  LineFields fields;
+  /// Set by pass 6: the address of the statement's place in memory.
+  std::optional<std::uint8_t> address;
+  /// Set by pass 6 for a statement that places a word: the word and its instruction.
+  std::optional<std::uint16_t> word;
+  std::optional<isa::Instruction> instruction;
+};
+
+/// Filled as the passes go, when a run carries one (`Run::facts`).
+struct RunFacts {
+  std::vector<ReportFact> reports;
+  /// One a record of pass 1, in order: the record with ordinal N is statement N - 1.
+  std::vector<StatementFact> statements;
+  /// The line, counted from 1, where a byte 26 ended the source for pass 1; 0 when its end did.
+  std::size_t end_byte_line = 0;
+};
+
+}  // namespace rovan
