@@ -308,7 +308,16 @@ Folder::Lock Folder::take(bool wait) {
       int fd = ::openat(folder, name, kOpen);
       bool made = false;
       if (fd < 0 && errno == ENOENT) {
-        fd = ::openat(folder, name, kOpen | O_CREAT | O_EXCL, 0666);
+        {
+          // Made with its final mode at once: a file that stood for a moment with the mode the
+          // umask leaves would turn away another user's run that opened it then. Only the
+          // assembler's single thread takes folder locks, so the process-wide umask may change.
+          const mode_t mask = ::umask(0);
+          fd = ::openat(folder, name, kOpen | O_CREAT | O_EXCL, 0666);
+          const int error = errno;
+          ::umask(mask);
+          errno = error;
+        }
         if (fd < 0 && errno == EEXIST)
           continue;  // another run created it in between
         // The folder's own lock is enough where no lock file can be made beside it; and where
@@ -318,7 +327,7 @@ Folder::Lock Folder::take(bool wait) {
           return Lock::taken;
         }
         made = fd >= 0;
-        // The creator's umask must not keep the runs of other users out.
+        // A default access list of the folder may still narrow the mode given at creation.
         if (made)
           ::fchmod(fd, 0666);
       }
