@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import time
 
+import figures
 from sim_bench import assemble_program
 
 # Cycles of a timed run, and the target in clock cycles per second, for each simulator.
@@ -44,6 +45,10 @@ def bench_synthesis(root):
     print("| synthesis (iCE40 HX8K, nextpnr seed 1) | logic cells | RAM blocks | max MHz |")
     print("|---|---:|---:|---:|")
     print(f"| rovan_core with its program memory | {cells:.0f} | {rams:.0f} | {mhz:.2f} |")
+    what = "the core with its program memory, iCE40 HX8K (yosys, nextpnr-ice40 seed 1)"
+    figures.record("synth_cells", f"{cells:.0f}", what + ": logic cells")
+    figures.record("synth_rams", f"{rams:.0f}", what + ": RAM blocks")
+    figures.record("synth_mhz", f"{mhz:.2f} MHz", what + ": maximum frequency")
     print()
     verdicts = [
         (done.returncode == 0, "synthesis clean: no latch, no multiple drivers, no warning "
@@ -127,6 +132,11 @@ def bench_speed(firmware, rovan, root, templates, work_root):
     for label, cycles, reference, today in rows:
         print(f"| {label} | {cycles:,} | {reference:.2f} | {cycles / reference:,.0f} | "
               f"{today:.2f} | {cycles / today:,.0f} | {reference / today:.2f} |")
+        key = label.split()[0].lower()
+        figures.record(f"hdl_{key}_rate", f"{figures.number(cycles / today)} cycles/s",
+                       f"the core in {label}: clock cycles per second of processor time")
+        figures.record(f"hdl_{key}_speedup", f"{reference / today:.2f}",
+                       f"the core in {label}: today's testbench against the reference one")
     print()
     for met, line in verdicts:
         print(("met:    " if met else "MISSED: ") + line)

@@ -134,6 +134,8 @@ add_custom_target(rovan_compressed_docs ALL DEPENDS ${ROVAN_COMPRESSED})
 
 install(FILES packaging/copyright README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz
   DESTINATION ${ROVAN_DOC_DIR})
+# The pages the README links to, beside it; the manual pages are installed as such above.
+install(DIRECTORY docs/ DESTINATION ${ROVAN_DOC_DIR}/docs PATTERN man EXCLUDE)
 if(ROVAN_EXTENSION)
   install(FILES ${ROVAN_VSIX} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/rovan)
 endif()
