@@ -72,7 +72,7 @@ if(WIN32)
   # write them, since check.cmd compares them byte for byte.
   file(GLOB crlf_names RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
     examples/*.rvn examples/*.in examples/hdl/*.v examples/hdl/*.vhd hdl/rovan_core.v
-    hdl/rovan_core.vhd)
+    hdl/rovan_core.vhd docs/*.md docs/*/*.md)
   list(APPEND crlf_names README.md LICENSE)
   set(crlf ${CMAKE_CURRENT_BINARY_DIR}/crlf)
   list(TRANSFORM crlf_names PREPEND ${crlf}/ OUTPUT_VARIABLE crlf_outputs)
@@ -86,6 +86,8 @@ if(WIN32)
 
   install(FILES ${crlf}/README.md ${readme_page} ${crlf}/LICENSE DESTINATION .)
   install(FILES ${ROVAN_HTML_PAGES} DESTINATION manual)
+  # The pages the README links to.
+  install(DIRECTORY ${crlf}/docs/ DESTINATION docs)
   if(ROVAN_EXTENSION)
     install(FILES ${ROVAN_VSIX} DESTINATION .)
   endif()
