@@ -25,7 +25,7 @@ import subprocess
 import sys
 
 import figures
-from hdl_bench import bench_speed, bench_synthesis
+from hdl_bench import bench_board, bench_speed, bench_synthesis
 from sim_bench import PROGRAM, bench_sim
 
 INSTRUCTIONS = 256
@@ -435,7 +435,7 @@ def bench_dap(dap_steps, rovan, sim, templates, work, repeat):
 
 
 # What bench/run can measure, in the order it runs them; `--parts` picks some.
-PARTS = ("typical", "sizes", "sim", "synthesis", "hdl", "lsp", "lsp-buffer", "dap")
+PARTS = ("typical", "sizes", "sim", "synthesis", "board", "hdl", "lsp", "lsp-buffer", "dap")
 
 
 def main():
@@ -483,6 +483,8 @@ def main():
                         args.repeat, args.sim_loops) and met
     if args.root and "synthesis" in parts:
         met = bench_synthesis(args.root) and met
+    if args.root and "board" in parts:
+        met = bench_board(args.root, args.rovan, args.work) and met
     if args.firmware and "hdl" in parts:
         met = bench_speed(args.firmware, args.rovan, args.root, args.templates, args.work) and met
     if args.lsp_change and "lsp" in parts:

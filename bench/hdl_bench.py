@@ -141,3 +141,38 @@ def bench_speed(firmware, rovan, root, templates, work_root):
     for met, line in verdicts:
         print(("met:    " if met else "MISSED: ") + line)
     return all(met for met, _ in verdicts)
+
+
+BOARDS = ("hx1k", "up5k")
+
+
+def bench_board(root, rovan, work_root):
+    """The board build's figures for each board: logic cells, RAM blocks and the maximum
+    frequency place-and-route reports, from a build of uart_tx in a copy of the examples."""
+    work = os.path.join(work_root, "board")
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(os.path.join(root, "examples"), os.path.join(work, "examples"),
+                    ignore=shutil.ignore_patterns("board-work"))
+    met = True
+    for board in BOARDS:
+        print(f"building the {board} board's bitstream ...", flush=True)
+        done = subprocess.run(["make", "-C", os.path.join(work, "examples", "board"),
+                               "--no-print-directory", f"BOARD={board}", f"ROVAN={rovan}",
+                               f"ROVAN_HDL={os.path.join(root, 'hdl')}"],
+                              capture_output=True, text=True, check=False)
+        found = re.search(r"logic cells (\d+)/(\d+), RAM blocks (\d+)/(\d+), max frequency "
+                          r"([\d.]+) MHz", done.stdout)
+        if done.returncode != 0 or not found:
+            print(done.stdout + done.stderr)
+            print(f"MISSED: the {board} board's bitstream was not built")
+            met = False
+            continue
+        cells, cells_of, rams, rams_of, mhz = found.groups()
+        print(f"board {board}: logic cells {cells} of {cells_of}, RAM blocks {rams} of {rams_of}, "
+              f"max frequency {mhz} MHz")
+        what = f"the {board} board's design (examples/board, uart_tx)"
+        figures.record(f"board_{board}_cells", cells, what + ": logic cells")
+        figures.record(f"board_{board}_rams", rams, what + ": RAM blocks")
+        figures.record(f"board_{board}_mhz", f"{mhz} MHz", what + ": maximum frequency")
+    shutil.rmtree(work)
+    return met
