@@ -1,10 +1,9 @@
 """Times what the README's quick start promises, on a fresh clone of HEAD: its first command
-(building the tools and assembling the demo) and its second, the full test run, as CI runs it
-(`.ci/run`: tools/run-tests, which installs what the machine lacks, then brief fuzzing).
+(building the tools and assembling the demo) and its second, the full test run (tools/run-tests,
+which as root first installs what the machine lacks; CI runs it and then brief fuzzing).
 
 Called by `bench/run --ci [--build-only]`. The full test run takes most of an hour on a 2-core
-machine and, as root, installs the packages tools/run-tests lists; the figures it records are
-the README's.
+machine; the figures it records are the README's.
 """
 
 import argparse
@@ -81,17 +80,17 @@ def main():
                    f"the quick start's first command on a fresh clone, {cores} cores")
     print(f"bench: the first command took {duration(seconds)}")
     if not args.build_only:
-        log = os.path.join(work, "ci.log")
-        seconds = timed(".ci/run", clone, log)
-        figures.record("ci_time", duration(seconds),
-                       f"`.ci/run` (the full test run, then brief fuzzing) on a fresh clone, "
+        log = os.path.join(work, "test-run.log")
+        seconds = timed(second, clone, log)
+        figures.record("test_run_time", duration(seconds),
+                       f"the quick start's second command, the full test run, on a fresh clone, "
                        f"{cores} cores")
         with open(log, errors="replace") as text:
             installed = re.findall(r"(\d+) newly installed", text.read())
         if installed:
-            figures.record("ci_installed", installed[-1], "packages apt-get installed in that run, "
-                           "dependencies included")
-        print(f"bench: .ci/run took {duration(seconds)}")
+            figures.record("test_run_installed", installed[-1], "packages apt-get installed in "
+                           "that run, dependencies included")
+        print(f"bench: the second command took {duration(seconds)}")
     shutil.rmtree(work)
 
 
