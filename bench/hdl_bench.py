@@ -174,5 +174,20 @@ def bench_board(root, rovan, work_root):
         figures.record(f"board_{board}_cells", cells, what + ": logic cells")
         figures.record(f"board_{board}_rams", rams, what + ": RAM blocks")
         figures.record(f"board_{board}_mhz", f"{mhz} MHz", what + ": maximum frequency")
+        # A new program into the placed bitstream, as `make swap` puts it there.
+        start = time.monotonic()
+        swapped = subprocess.run(["make", "-C", os.path.join(work, "examples", "board"),
+                                  "--no-print-directory", f"BOARD={board}", f"ROVAN={rovan}",
+                                  f"ROVAN_HDL={os.path.join(root, 'hdl')}", "PROGRAM=blink.rvn",
+                                  "swap"], capture_output=True, text=True, check=False)
+        seconds = time.monotonic() - start
+        if swapped.returncode != 0:
+            print(swapped.stdout + swapped.stderr)
+            print(f"MISSED: a new program was not swapped into the {board} board's bitstream")
+            met = False
+            continue
+        print(f"board {board}: a new program swapped in in {seconds:.1f} s")
+        figures.record(f"board_{board}_swap", f"{seconds:.1f} s", f"the {board} board: a new "
+                       "program put into the placed bitstream (`make swap`), wall time")
     shutil.rmtree(work)
     return met

@@ -2,7 +2,8 @@
 # figures_test.sh FIGURES SCRATCH: tools/docs/figures on a small tree of its own. A page that
 # quotes the file passes; a stale quote, a figure outside a mark, a mark naming no figure and a
 # package count that is not the list's each fail and name the place; --update mends a stale
-# quote; a limit ("at most 50 ms") and a figure in code are left alone.
+# quote; a limit ("at most 50 ms") and a figure in code are left alone; a time spelled out
+# counts.
 set -euo pipefail
 figures=$1 scratch=$2
 fail() {
@@ -55,6 +56,9 @@ grep -q '<!--fig:sim_rate-->950,000,000 instructions/s<!--/fig-->' README.md ||
 
 printf 'A change takes 12.5 ms.\n' >>README.md
 expect "a figure outside a mark" "README.md:10: '12.5 ms' is a figure outside a mark"
+printf '%s' "$page" | sed 's/900,000,000/950,000,000/' >README.md
+printf 'It builds in about two minutes.\n' >>README.md
+expect "a time spelled out" "README.md:10: 'two minutes' is a figure outside a mark"
 printf '%s' "$page" | sed 's/900,000,000/950,000,000/' >README.md
 printf 'It holds <!--fig:nothing-->1<!--/fig-->.\n' >>README.md
 expect "a mark naming no figure" "no figure 'nothing'"
