@@ -24,7 +24,8 @@ import shutil
 import subprocess
 import sys
 
-from hdl_bench import bench_speed, bench_synthesis
+import figures
+from hdl_bench import bench_board, bench_speed, bench_synthesis
 from sim_bench import PROGRAM, bench_sim
 
 INSTRUCTIONS = 256
@@ -209,6 +210,12 @@ def print_typical(typical):
     print()
     print(f"typical run (demo): median {typical['rovan'] * 1e3:.3f} ms, floor median "
           f"{typical['floor'] * 1e3:.3f} ms; median ratio of the pairs {typical['ratio']:.2f}")
+    figures.record("typical_ms", f"{typical['rovan'] * 1e3:.3f} ms",
+                   "a typical run (the demo): median time")
+    figures.record("typical_floor_ms", f"{typical['floor'] * 1e3:.3f} ms",
+                   "the floor program's file work for the demo: median time")
+    figures.record("typical_ratio", f"{typical['ratio']:.2f}",
+                   "a typical run against its floor: median ratio of the pairs")
     met = typical["ratio"] <= TYPICAL_RATIO_TARGET
     print(("met:    " if met else "MISSED: ") +
           f"a typical run takes {typical['ratio']:.2f} times the floor "
@@ -224,6 +231,14 @@ def print_table(rows):
         print(f"| {r['lines']:,} | {r['seconds']:.4f} | {r['lines'] / r['seconds']:,.0f} "
               f"| {r['rss']:,} | {r['read'] / 1e6:.1f} | {r['written'] / 1e6:.1f} "
               f"| {r['copy']:.4f} | {r['seconds'] / r['copy']:.2f} |")
+    for r in rows:
+        what = f"a source of {r['lines']:,} lines"
+        figures.record(f"lines_{r['lines']}_rate", f"{figures.number(r['lines'] / r['seconds'])} "
+                       "lines/s", what + ": lines assembled per second")
+        figures.record(f"lines_{r['lines']}_rss", f"{figures.number(r['rss'])} KiB",
+                       what + ": peak memory")
+        figures.record(f"lines_{r['lines']}_ratio", f"{r['seconds'] / r['copy']:.2f}",
+                       what + ": time against a plain copy of the same bytes")
     print()
     for r in rows:
         print(f"{r['lines']:>9,} lines: exit status {r['status']}, console ends \"{r['ending']}\"")
@@ -268,6 +283,8 @@ def bench_lsp(lsp_change, work, repeat):
     print()
     print(f"language server: change of a {LSP_LINES:,}-line buffer to its diagnostics, "
           f"processor time median {median:.1f} ms, worst {worst:.1f} ms")
+    figures.record("lsp_change_ms", f"{median:.1f} ms", f"language server: a change of a "
+                   f"{LSP_LINES:,}-line buffer to its diagnostics, median processor time")
     met = median <= LSP_TARGET_MS
     print(("met:    " if met else "MISSED: ") +
           f"change to diagnostics at most {LSP_TARGET_MS} ms of processor time")
@@ -343,6 +360,10 @@ def bench_lsp_buffer(lsp, rovan, templates, work, repeat):
           f"peak memory {peak / 1e6:.0f} MB = {memory:.1f}x the text; processor time to its "
           f"first diagnostics {server:.2f} s = {server / assembler:.2f}x the assembler's "
           f"{assembler:.2f} s on disk")
+    what = f"language server: a {LSP_BUFFER_LINES:,}-line buffer"
+    figures.record("lsp_buffer_memory", f"{memory:.1f}", what + ": peak memory in times the text")
+    figures.record("lsp_buffer_time", f"{server / assembler:.2f}",
+                   what + ": processor time to its diagnostics in times the assembler's")
     met_memory = memory <= LSP_MEMORY_TARGET
     met_time = server <= LSP_OPEN_TARGET * assembler
     print(("met:    " if met_memory else "MISSED: ") +
@@ -396,6 +417,11 @@ def bench_dap(dap_steps, rovan, sim, templates, work, repeat):
     print(f"debug adapter: continue with ten breakpoints not hit {rate / 1e6:.0f} M instructions "
           f"per second of processor time, rovan-sim {sim_rate / 1e6:.0f} M: "
           f"{rate / sim_rate:.2f} of it")
+    figures.record("dap_step_ms", f"{step:.3f} ms", "debug adapter: a step, processor time")
+    figures.record("dap_step_back_ms", f"{back:.3f} ms", f"debug adapter: a step back at the end "
+                   f"of {DAP_CYCLES:,} cycles, processor time")
+    figures.record("dap_continue_share", f"{rate / sim_rate:.2f}", "debug adapter: continue with "
+                   "ten breakpoints not hit, instructions per second in times rovan-sim's")
     met = True
     for what, value in (("a step", step_worst), ("a step back", back_worst)):
         ok = value <= DAP_STEP_TARGET_MS
@@ -406,6 +432,10 @@ def bench_dap(dap_steps, rovan, sim, templates, work, repeat):
     print(("met:    " if ok else "MISSED: ") +
           f"continue keeps at least {DAP_RATE_TARGET:.0%} of rovan-sim's instructions per second")
     return met and ok
+
+
+# What bench/run can measure, in the order it runs them; `--parts` picks some.
+PARTS = ("typical", "sizes", "sim", "synthesis", "board", "hdl", "lsp", "lsp-buffer", "dap")
 
 
 def main():
@@ -427,31 +457,42 @@ def main():
     parser.add_argument("--lsp-change", help="bench/lsp_change.cpp built, for the server row")
     parser.add_argument("--lsp", help="rovan-lsp, for the large buffer's rows")
     parser.add_argument("--dap-steps", help="bench/dap_steps.cpp built, for the adapter rows")
+    parser.add_argument("--parts", default=",".join(PARTS),
+                        help="the parts to run, of " + ",".join(PARTS))
     args = parser.parse_args()
+    parts = set(args.parts.split(",")) - {""}
+    if parts - set(PARTS):
+        sys.exit(f"bench: no part {', '.join(sorted(parts - set(PARTS)))}; the parts are "
+                 + ",".join(PARTS))
 
-    print("timing a typical run against the floor ...", flush=True)
-    typical_met = print_typical(bench_typical(args))
+    met = True
+    if "typical" in parts:
+        print("timing a typical run against the floor ...", flush=True)
+        met = print_typical(bench_typical(args))
     if not args.sizes:
-        sys.exit(0 if typical_met else 1)
-    rows = []
-    for lines in (int(size) for size in args.sizes.split(",")):
-        print(f"assembling {lines:,} lines ...", flush=True)
-        rows.append(bench_size(args, lines))
-    print_table(rows)
-    met = check_targets(rows) and typical_met
-    if args.sim:
+        sys.exit(0 if met else 1)
+    if "sizes" in parts:
+        rows = []
+        for lines in (int(size) for size in args.sizes.split(",")):
+            print(f"assembling {lines:,} lines ...", flush=True)
+            rows.append(bench_size(args, lines))
+        print_table(rows)
+        met = check_targets(rows) and met
+    if args.sim and "sim" in parts:
         met = bench_sim(args.sim, args.rovan, args.measure, args.templates, args.work,
                         args.repeat, args.sim_loops) and met
-    if args.root:
+    if args.root and "synthesis" in parts:
         met = bench_synthesis(args.root) and met
-    if args.firmware:
+    if args.root and "board" in parts:
+        met = bench_board(args.root, args.rovan, args.work) and met
+    if args.firmware and "hdl" in parts:
         met = bench_speed(args.firmware, args.rovan, args.root, args.templates, args.work) and met
-    if args.lsp_change:
+    if args.lsp_change and "lsp" in parts:
         met = bench_lsp(args.lsp_change, args.work, args.repeat) and met
-    if args.lsp:
+    if args.lsp and "lsp-buffer" in parts:
         met = bench_lsp_buffer(args.lsp, args.rovan, args.templates, args.work,
                                args.repeat) and met
-    if args.dap_steps and args.sim:
+    if args.dap_steps and args.sim and "dap" in parts:
         met = bench_dap(args.dap_steps, args.rovan, args.sim, args.templates, args.work,
                         args.repeat) and met
     sys.exit(0 if met else 1)

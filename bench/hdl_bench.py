@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import time
 
+import figures
 from sim_bench import assemble_program
 
 # Cycles of a timed run, and the target in clock cycles per second, for each simulator.
@@ -44,6 +45,10 @@ def bench_synthesis(root):
     print("| synthesis (iCE40 HX8K, nextpnr seed 1) | logic cells | RAM blocks | max MHz |")
     print("|---|---:|---:|---:|")
     print(f"| rovan_core with its program memory | {cells:.0f} | {rams:.0f} | {mhz:.2f} |")
+    what = "the core with its program memory, iCE40 HX8K (yosys, nextpnr-ice40 seed 1)"
+    figures.record("synth_cells", f"{cells:.0f}", what + ": logic cells")
+    figures.record("synth_rams", f"{rams:.0f}", what + ": RAM blocks")
+    figures.record("synth_mhz", f"{mhz:.2f} MHz", what + ": maximum frequency")
     print()
     verdicts = [
         (done.returncode == 0, "synthesis clean: no latch, no multiple drivers, no warning "
@@ -127,7 +132,62 @@ def bench_speed(firmware, rovan, root, templates, work_root):
     for label, cycles, reference, today in rows:
         print(f"| {label} | {cycles:,} | {reference:.2f} | {cycles / reference:,.0f} | "
               f"{today:.2f} | {cycles / today:,.0f} | {reference / today:.2f} |")
+        key = label.split()[0].lower()
+        figures.record(f"hdl_{key}_rate", f"{figures.number(cycles / today)} cycles/s",
+                       f"the core in {label}: clock cycles per second of processor time")
+        figures.record(f"hdl_{key}_speedup", f"{reference / today:.2f}",
+                       f"the core in {label}: today's testbench against the reference one")
     print()
     for met, line in verdicts:
         print(("met:    " if met else "MISSED: ") + line)
     return all(met for met, _ in verdicts)
+
+
+BOARDS = ("hx1k", "up5k")
+
+
+def bench_board(root, rovan, work_root):
+    """The board build's figures for each board: logic cells, RAM blocks and the maximum
+    frequency place-and-route reports, from a build of uart_tx in a copy of the examples."""
+    work = os.path.join(work_root, "board")
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(os.path.join(root, "examples"), os.path.join(work, "examples"),
+                    ignore=shutil.ignore_patterns("board-work"))
+    met = True
+    for board in BOARDS:
+        print(f"building the {board} board's bitstream ...", flush=True)
+        done = subprocess.run(["make", "-C", os.path.join(work, "examples", "board"),
+                               "--no-print-directory", f"BOARD={board}", f"ROVAN={rovan}",
+                               f"ROVAN_HDL={os.path.join(root, 'hdl')}"],
+                              capture_output=True, text=True, check=False)
+        found = re.search(r"logic cells (\d+)/(\d+), RAM blocks (\d+)/(\d+), max frequency "
+                          r"([\d.]+) MHz", done.stdout)
+        if done.returncode != 0 or not found:
+            print(done.stdout + done.stderr)
+            print(f"MISSED: the {board} board's bitstream was not built")
+            met = False
+            continue
+        cells, cells_of, rams, rams_of, mhz = found.groups()
+        print(f"board {board}: logic cells {cells} of {cells_of}, RAM blocks {rams} of {rams_of}, "
+              f"max frequency {mhz} MHz")
+        what = f"the {board} board's design (examples/board, uart_tx)"
+        figures.record(f"board_{board}_cells", cells, what + ": logic cells")
+        figures.record(f"board_{board}_rams", rams, what + ": RAM blocks")
+        figures.record(f"board_{board}_mhz", f"{mhz} MHz", what + ": maximum frequency")
+        # A new program into the placed bitstream, as `make swap` puts it there.
+        start = time.monotonic()
+        swapped = subprocess.run(["make", "-C", os.path.join(work, "examples", "board"),
+                                  "--no-print-directory", f"BOARD={board}", f"ROVAN={rovan}",
+                                  f"ROVAN_HDL={os.path.join(root, 'hdl')}", "PROGRAM=blink.rvn",
+                                  "swap"], capture_output=True, text=True, check=False)
+        seconds = time.monotonic() - start
+        if swapped.returncode != 0:
+            print(swapped.stdout + swapped.stderr)
+            print(f"MISSED: a new program was not swapped into the {board} board's bitstream")
+            met = False
+            continue
+        print(f"board {board}: a new program swapped in in {seconds:.1f} s")
+        figures.record(f"board_{board}_swap", f"{seconds:.1f} s", f"the {board} board: a new "
+                       "program put into the placed bitstream (`make swap`), wall time")
+    shutil.rmtree(work)
+    return met

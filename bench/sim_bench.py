@@ -14,6 +14,8 @@ import os
 import shutil
 import subprocess
 
+import figures
+
 CYCLES = 1_000_000_000
 SHORT_CYCLES = 10_000_000
 TARGET = 200_000_000
@@ -128,6 +130,14 @@ def bench_loops(sim_loops, work, rounds):
     print("|---|---:|---:|")
     for name, value in rows:
         print(f"| {name} | {CYCLES:,} | {value:,.0f} |")
+    for key, (name, value) in zip(("previous", "machine", "irq_previous", "irq", "breakpoints",
+                                   "history"), rows):
+        figures.record(f"loop_{key}_rate", f"{figures.number(value)} instructions/s",
+                       f"{name}: simulated instructions per second of processor time")
+    figures.record("loop_step_back_ms", f"{result['step_back'] * 1e3:.3f} ms",
+                   f"a step back at the end of {CYCLES:,} cycles, processor time")
+    figures.record("loop_history_mib", f"{result['history_bytes'] / (1 << 20):.1f} MiB",
+                   f"the history of snapshots after {CYCLES:,} cycles")
     print()
     print(f"history: step back at the end {result['step_back'] * 1e3:.3f} ms of CPU, "
           f"{result['history_bytes']:,} bytes held")
@@ -173,6 +183,9 @@ def bench_sim(sim, rovan, measure, templates, work_root, repeat, sim_loops=None)
     print(f"| rovan-sim | {CYCLES:,} | {seconds:.4f} | {rate:,.0f} | {rss:,} |")
     print()
     print(f"rovan-sim: exit status {status}, {stop_line[:48]}")
+    figures.record("sim_rate", f"{figures.number(rate)} instructions/s",
+                   f"rovan-sim, {CYCLES:,} cycles of a loop-heavy program without trace")
+    figures.record("sim_rss", f"{figures.number(rss)} KiB", "rovan-sim: peak memory of that run")
     verdicts = [
         (stop_line.startswith(f"stop: cycle limit at cycle {CYCLES}:") and status == 0,
          "the run reaches the cycle limit"),

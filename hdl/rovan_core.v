@@ -6,7 +6,7 @@
 // b+1 and has it in cycle b: everything that decides whether the instruction runs (the interrupt
 // request, the faults) is known in its first cycle, and it runs at the edge that ends b+1.
 //
-// The README's section "The core in your design" has the port table and the timing diagram.
+// docs/hdl-core.md ("The core in your design") has the port table and the timing diagram.
 // SPDX-License-Identifier: MIT
 
 module rovan_core #(

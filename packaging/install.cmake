@@ -72,7 +72,7 @@ if(WIN32)
   # write them, since check.cmd compares them byte for byte.
   file(GLOB crlf_names RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
     examples/*.rvn examples/*.in examples/hdl/*.v examples/hdl/*.vhd hdl/rovan_core.v
-    hdl/rovan_core.vhd)
+    hdl/rovan_core.vhd docs/*.md docs/*/*.md)
   list(APPEND crlf_names README.md LICENSE)
   set(crlf ${CMAKE_CURRENT_BINARY_DIR}/crlf)
   list(TRANSFORM crlf_names PREPEND ${crlf}/ OUTPUT_VARIABLE crlf_outputs)
@@ -86,6 +86,8 @@ if(WIN32)
 
   install(FILES ${crlf}/README.md ${readme_page} ${crlf}/LICENSE DESTINATION .)
   install(FILES ${ROVAN_HTML_PAGES} DESTINATION manual)
+  # The pages the README links to.
+  install(DIRECTORY ${crlf}/docs/ DESTINATION docs)
   if(ROVAN_EXTENSION)
     install(FILES ${ROVAN_VSIX} DESTINATION .)
   endif()
@@ -134,6 +136,8 @@ add_custom_target(rovan_compressed_docs ALL DEPENDS ${ROVAN_COMPRESSED})
 
 install(FILES packaging/copyright README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz
   DESTINATION ${ROVAN_DOC_DIR})
+# The pages the README links to, beside it; the manual pages are installed as such above.
+install(DIRECTORY docs/ DESTINATION ${ROVAN_DOC_DIR}/docs PATTERN man EXCLUDE)
 if(ROVAN_EXTENSION)
   install(FILES ${ROVAN_VSIX} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/rovan)
 endif()

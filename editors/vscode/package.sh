@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # package.sh VSIX WORK: makes the extension's .vsix from a copy of this folder in WORK, by the
-# steps the README gives (`npm ci`, then `npx vsce package`, which bundles the sources with
+# steps docs/editors.md gives (`npm ci`, then `npx vsce package`, which bundles the sources with
 # esbuild first); the packages come from package-lock.json, and are installed again only when it
 # has changed. The build runs it for `cmake --install`, the Debian package and the Windows zip.
 set -euo pipefail

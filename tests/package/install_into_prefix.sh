@@ -2,9 +2,9 @@
 # install_into_prefix.sh CMAKE BUILD SCRATCH "PROGRAMS" [VSIX]: installs BUILD into the prefix
 # SCRATCH and checks that each program is in bin with its page in share/man/man1, that the
 # examples and both templates are in share/doc/rovan/examples without leftovers of earlier runs,
-# that the changelog is where the README says and names every program, that the files only the
-# Debian package holds are left out, that the editor extension VSIX (when the build made one) is
-# in share/rovan, and that the installed rovan assembles the installed demo.
+# that the changelog is where docs/install.md says and names every program, that the files only
+# the Debian package holds are left out, that the editor extension VSIX (when the build made one)
+# is in share/rovan, and that the installed rovan assembles the installed demo.
 set -euo pipefail
 cmake=$1 build=$2 prefix=$3
 read -r -a programs <<<"$4"

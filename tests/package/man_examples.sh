@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# man_examples.sh CMAKE BUILD SCRATCH README: installs BUILD into a scratch prefix and runs the
+# man_examples.sh CMAKE BUILD SCRATCH EDITORS: installs BUILD into a scratch prefix and runs the
 # EXAMPLES of every page in docs/man there, as a reader would type them with that prefix's bin on
 # the PATH, in one scratch folder: commands as they stand, a makefile's rules through make, a
-# filter script through a pipe, and the editor set-ups of rovan-lsp(1) compared with the README's,
-# whose Neovim block the editor test runs.
+# filter script through a pipe, and the editor set-ups of rovan-lsp(1) compared with those of EDITORS
+# (docs/editors.md), whose Neovim block the editor test runs.
 set -euo pipefail
-cmake=$1 build=$2 scratch=$3 readme=$4
+cmake=$1 build=$2 scratch=$3 editors=$4
 pages=$(cd "$(dirname "$0")/../../docs/man" && pwd)
 fail() {
   echo "FAIL: $*"
@@ -60,11 +60,11 @@ for n in 1 2; do
 done
 grep -q '^\$enddefinitions' core.vcd || fail "rovan-run-firmware(1)'s second example left no waveform"
 
-# rovan-lsp(1): the same set-ups as the README's, line for line.
+# rovan-lsp(1): the same set-ups as docs/editors.md's, line for line.
 for kind in lua toml; do
   awk -v kind="$kind" '$0 == "```" kind { inside = 1; next } /^```$/ && inside { exit } inside' \
-    "$readme" >"readme.$kind"
+    "$editors" >"editors.$kind"
 done
-cmp "$scratch/rovan-lsp.1" readme.lua || fail "rovan-lsp(1)'s Neovim block is not the README's"
-cmp "$scratch/rovan-lsp.2" readme.toml || fail "rovan-lsp(1)'s Helix block is not the README's"
+cmp "$scratch/rovan-lsp.1" editors.lua || fail "rovan-lsp(1)'s Neovim block is not docs/editors.md's"
+cmp "$scratch/rovan-lsp.2" editors.toml || fail "rovan-lsp(1)'s Helix block is not docs/editors.md's"
 echo "PASS: the examples of every manual page run as they stand"

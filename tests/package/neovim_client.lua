@@ -1,6 +1,6 @@
--- Run by neovim_client.sh inside Neovim, on prog.rvn opened with the README's set-up: what a user
--- sees (the diagnostics, hover) and does (go to definition, rename, Format Document), through
--- Neovim's own handlers. Writes ok/FAIL lines and PASS, and ends Neovim with status 1 on a fault.
+-- Run by neovim_client.sh inside Neovim, on prog.rvn opened with the set-up of docs/editors.md:
+-- what a user sees (the diagnostics, hover) and does (go to definition, rename, Format
+-- Document), through Neovim's own handlers. Writes ok/FAIL lines and PASS, and ends Neovim with status 1 on a fault.
 local failures = 0
 local function check(ok, what)
   io.stdout:write((ok and 'ok: ' or 'FAIL: ') .. what .. '\n')

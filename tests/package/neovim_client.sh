@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# neovim_client.sh README ROVAN ROVAN_LSP TEMPLATES WORK: runs the README's Neovim block, as it
-# stands, in the Neovim installed here (headless), with the rovan-lsp just built first on the
-# PATH, and drives it as a user would (neovim_client.lua); then checks that Format Document left
-# the .fmt layout rovan itself writes for the same source.
+# neovim_client.sh PAGE ROVAN ROVAN_LSP TEMPLATES WORK: runs the Neovim block of PAGE
+# (docs/editors.md), as it stands, in the Neovim installed here (headless), with the rovan-lsp
+# just built first on the PATH, and drives it as a user would (neovim_client.lua); then checks
+# that Format Document left the .fmt layout rovan itself writes for the same source.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-readme=$1 rovan=$(realpath "$2") server=$(realpath "$3") templates=$4 work=$5
+page=$1 rovan=$(realpath "$2") server=$(realpath "$3") templates=$4 work=$5
 fail() {
   echo "FAIL: $*"
   exit 1
@@ -13,9 +13,9 @@ fail() {
 command -v nvim >/dev/null || fail "nvim is not installed (Debian package neovim)"
 nvim --version | head -n 1
 rm -rf "$work" && mkdir -p "$work/bin" "$work/home"
-# The one lua block of the README is the set-up.
-awk '/^```lua$/ { inside = 1; next } /^```$/ && inside { exit } inside' "$readme" >"$work/init.lua"
-grep -q 'rovan-lsp' "$work/init.lua" || fail "the README holds no Neovim block"
+# The one lua block of the page is the set-up.
+awk '/^```lua$/ { inside = 1; next } /^```$/ && inside { exit } inside' "$page" >"$work/init.lua"
+grep -q 'rovan-lsp' "$work/init.lua" || fail "$page holds no Neovim block"
 ln -s "$server" "$work/bin/rovan-lsp"
 cat >"$work/prog.rvn" <<'SOURCE'
 ; a counter
@@ -42,4 +42,4 @@ cp "$templates/ROM_form.coe" "$templates/ROM_form.vhd" "$work/"
 (cd "$work" && "$rovan" --quiet renamed) || fail "rovan did not assemble the renamed source"
 tr -d '\r' <"$work/renamed.fmt" | cmp - "$work/formatted.rvn" ||
   fail "Format Document in Neovim differs from rovan's renamed.fmt"
-echo "PASS: the README's Neovim block is a working client of rovan-lsp"
+echo "PASS: the Neovim block of $(basename "$page") is a working client of rovan-lsp"

@@ -3,7 +3,7 @@
 # tracked files of SOURCE, as on a fresh clone, and checks that it assembled the demo, left the
 # shell in the root, never looked for GoogleTest, and that the second command is a script there;
 # then that `make -C examples check` and `make -C examples hdl` use the tools just built when
-# none is on the PATH.
+# none is on the PATH, and that the README's first look runs as it stands.
 set -euo pipefail
 source=$1 scratch=$2
 fail() {
@@ -52,4 +52,18 @@ for goal in check hdl; do
     { tail -n 20 "make-$goal.txt"; fail "make -C examples $goal failed after the quick start"; }
 done
 grep -q 'programs give their expected output' make-check.txt || fail "make check checked nothing"
-echo "PASS: the quick start builds the tools and assembles the demo from the root; make check and hdl use them"
+
+# The README's first look, as it stands, from the root: the tools just built, put on the PATH by
+# the block itself, and nothing else of rovan.
+look=$(awk '
+  /^## / { in_section = ($0 == "## A first look") }
+  in_section && /^```sh$/ { in_block = 1; next }
+  in_block && /^```$/ { in_block = 0; next }
+  in_block { print }' "$source/README.md")
+[ -n "$look" ] || fail "the README has no first look"
+echo "\$ (the README's first look)"
+PATH="$path" ROVAN_HDL_CACHE="$scratch/hdl-cache" bash -e -c "$look" >look.txt 2>&1 ||
+  { tail -n 20 look.txt; fail "the README's first look failed"; }
+[ "$(grep -c '^stop: halted at cycle 74:' look.txt)" -ge 2 ] ||
+  { cat look.txt; fail "the first look did not run uart_tx in the simulator and on the core"; }
+echo "PASS: the quick start builds the tools and assembles the demo from the root; make check and hdl use them; the first look runs"
