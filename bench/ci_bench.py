@@ -2,8 +2,8 @@
 (building the tools and assembling the demo) and its second, the full test run (tools/run-tests,
 which as root first installs what the machine lacks; CI runs it and then brief fuzzing).
 
-Called by `bench/run --ci [--build-only]`. The full test run takes most of an hour on a 2-core
-machine; the figures it records are the README's.
+Called by `bench/run --ci [--build-only | --whole-ci]`; the figures it records are the
+README's.
 """
 
 import argparse
@@ -43,6 +43,16 @@ def listed_packages(root):
     return found.group(1).split()
 
 
+def ci_rest(root):
+    """The commands .ci/run gives after the full test run (its brief fuzzing)."""
+    with open(os.path.join(root, ".ci", "run"), encoding="utf-8") as script:
+        lines = [line.strip() for line in script.read().splitlines()]
+    if "tools/run-tests" not in lines:
+        sys.exit("bench: .ci/run does not run tools/run-tests")
+    rest = lines[lines.index("tools/run-tests") + 1:]
+    return [line for line in rest if line and not line.startswith("#")]
+
+
 def duration(seconds):
     minutes, seconds = divmod(round(seconds), 60)
     return f"{minutes} min {seconds} s" if minutes else f"{seconds} s"
@@ -65,6 +75,9 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--build-only", action="store_true",
                         help="time the first command only, not the full test run")
+    parser.add_argument("--whole-ci", action="store_true",
+                        help="after the full test run, the rest of .ci/run in the same clone, so "
+                        "the two together are CI's run on a fresh clone")
     args = parser.parse_args()
 
     first, second = quick_start_commands(args.root)
@@ -91,6 +104,13 @@ def main():
             figures.record("test_run_installed", installed[-1], "packages apt-get installed in "
                            "that run, dependencies included")
         print(f"bench: the second command took {duration(seconds)}")
+        if args.whole_ci:
+            rest = " && ".join(ci_rest(args.root))
+            seconds += timed(rest, clone, os.path.join(work, "ci-rest.log"))
+            figures.record("ci_time", duration(seconds),
+                           f".ci/run (the full test run, then its brief fuzzing) on a fresh "
+                           f"clone, {cores} cores")
+            print(f"bench: .ci/run as a whole took {duration(seconds)}")
     shutil.rmtree(work)
 
 
