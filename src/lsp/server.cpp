@@ -822,8 +822,9 @@ Json Server::completion(const Json& params) {
         add(symbol.name, kCompletionFunction, "label, address " + symbol.value);
       else if (symbol.kind == SymbolKind::constant)
         add(symbol.name, kCompletionConstant, "constant " + symbol.value);
-      else if (then && home < *then && symbol.value.size() == 2)
-        registers[static_cast<std::size_t>(digit_value(symbol.value[1]))] = symbol.name;
+      else if (const auto index = isa::register_named_in_any_case(symbol.value);
+               then && home < *then && index)
+        registers[*index] = symbol.name;
     }
   }
   for (std::size_t i = 0; i < registers.size(); ++i)
