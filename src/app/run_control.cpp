@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/folder_lock.h"
@@ -171,7 +170,7 @@ RunFacts assemble_in_memory(std::string_view text) {
   files.put(std::string(kName), std::string(text));
   // Each pass file goes once the next pass has read it; the last is deleted by the run itself.
   files.drop_files_once_read({std::string(kName), pass_file_name(PassFile::pass5)});
-  std::ostringstream console;
+  UnreadConsole console;
   RunFacts facts;
   Run run(console, files);
   run.facts = &facts;

@@ -27,13 +27,6 @@ void write_header(const Run& run, OutputFile& out) {
   out.write_line("");
 }
 
-/// The memory entry that an ADDRESS field names, when it names one.
-std::optional<std::uint8_t> address_value(std::string_view address) {
-  if (address.size() != 2 || digit_value(address[0]) < 0 || digit_value(address[1]) < 0)
-    return std::nullopt;
-  return static_cast<std::uint8_t>(hex_value(address));
-}
-
 /// Pass 3 only ever writes two upper-case digits, so anything else means the pass file was
 /// changed behind the run's back.
 int memory_address(std::string_view address) {

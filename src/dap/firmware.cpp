@@ -49,10 +49,9 @@ std::string report_text(const std::string& path, const lsp::Analysis& analysis) 
 /// The addresses, lines, labels and register names of an assembled text.
 void take_facts(const lsp::Analysis& analysis, Firmware& firmware) {
   for (const lsp::Statement& statement : analysis.statements) {
-    const int address = hex_value(statement.address);
-    if (statement.word.empty() || address < 0)
+    if (!statement.word || !statement.address)
       continue;
-    const auto at = static_cast<std::uint8_t>(address);
+    const std::uint8_t at = *statement.address;
     if (!firmware.line_of[at])
       firmware.line_of[at] = statement.line;
     firmware.address_at_line.emplace(statement.line, at);

@@ -3,11 +3,15 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "isa/instruction.h"
+#include "lsp/text.h"
 #include "model/facts.h"
 #include "model/record.h"
 #include "model/source_line.h"
@@ -26,29 +30,22 @@ struct Report {
   std::string text;
 };
 
-/// The fields of a statement that pass 1 cut and the answers read: a large text holds one for
-/// each of its lines, so the rest of a pass file's record is not kept.
-struct StatementFields {
-  std::string label;
-  std::string instruction;
-  std::string operand1;
-  std::string operand2;
-};
-
-/// One statement: a source line with text, as pass 1 cut it.
+/// One statement: a source line with text, as pass 1 cut it, and what the later passes made of
+/// it. A large text holds one for each of its lines, so its texts are places in the run's text
+/// and in `Analysis::values`.
 struct Statement {
+  /// The line, from 0.
   std::size_t line = 0;
-  /// The fields pass 1 cut.
-  StatementFields record;
   /// Where each field lies in the line, as pass 1 cut it.
   LineFields fields;
-  /// The operand values pass 4 found, when the run got that far.
-  std::string op1_value;
-  std::string op2_value;
-  /// The address pass 3 gave it, when the run got past pass 4; the word pass 6 placed there,
-  /// empty for a line that places none.
-  std::string address;
-  std::string word;
+  /// The address pass 3 gave it, when the run got past pass 4.
+  std::optional<std::uint8_t> address;
+  /// The word pass 6 placed there and its instruction; none for a line that places none.
+  std::optional<std::uint16_t> word;
+  std::optional<isa::Instruction> instruction;
+  /// The operand values pass 4 found, when the run got that far: places in `Analysis::values`.
+  std::uint32_t op1_value = 0;
+  std::uint32_t op2_value = 0;
 };
 
 enum class SymbolKind { label, constant, register_name };
@@ -74,14 +71,22 @@ struct Occurrence {
 };
 
 struct Analysis {
-  /// The text that was assembled.
+  Analysis() = default;
+  // `lines` points into `text`.
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
+
+  /// The text that was assembled, and its lines.
   std::string text;
+  Lines lines;
   /// Passes finished without a source error: 0 to 6.
   int passes_done = 0;
   /// A source error or a fatal failure was reported.
   bool failed = false;
   std::vector<Report> reports;
   std::vector<Statement> statements;
+  /// The operand values that statements name; the first is the empty one, which most have.
+  std::vector<std::string> values{std::string()};
   /// The line where the assembler stopped reading: the one holding a byte 26, or the line count.
   std::size_t stop_line = 0;
   /// Filled when the run got past pass 4.
@@ -91,6 +96,15 @@ struct Analysis {
   std::optional<MemoryImage> image;
   /// The .fmt file, when the whole text assembled.
   std::optional<std::string> formatted;
+
+  /// A field of a statement, as written in `text`.
+  std::string_view field(const Statement& statement, Field field) const;
+  const std::string& op1_value(const Statement& statement) const {
+    return values[statement.op1_value];
+  }
+  const std::string& op2_value(const Statement& statement) const {
+    return values[statement.op2_value];
+  }
 };
 
 /// Runs the passes 1 to 6 on `text` in memory and collects what they found.

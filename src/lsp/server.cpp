@@ -69,6 +69,11 @@ class LineMap {
  public:
   LineMap(const Lines& then, const Lines& now)
       : then_count_(then.count()), now_count_(now.count()) {
+    // The run of the text as it is now: every line is the same.
+    if (&then == &now) {
+      prefix_ = then_count_;
+      return;
+    }
     const std::size_t shorter = std::min(then_count_, now_count_);
     while (prefix_ < shorter && then.line(prefix_) == now.line(prefix_))
       ++prefix_;
@@ -106,7 +111,7 @@ struct View {
   Encoding encoding;
 
   View(const Analysis& run, const Lines& text_now, Encoding units)
-      : analysis(run), now(text_now), map(Lines(run.text), text_now), encoding(units) {}
+      : analysis(run), now(text_now), map(run.lines, text_now), encoding(units) {}
 
   Json position(std::size_t line, std::size_t byte) const {
     return {{"line", line}, {"character", now.character(line, byte, encoding)}};
@@ -179,7 +184,7 @@ std::string_view kind_name(SymbolKind kind) {
 
 /// The text with every occurrence of a symbol replaced by a new name.
 std::string renamed_text(const Analysis& run, std::size_t symbol, const std::string& name) {
-  const Lines lines(run.text);
+  const Lines& lines = run.lines;
   std::vector<std::pair<std::size_t, std::size_t>> places;
   for (const Occurrence& occurrence : run.occurrences) {
     if (occurrence.symbol == symbol) {
@@ -215,11 +220,12 @@ bool is_language_word(std::string_view name) {
 }
 
 /// How a statement assembled, for a reason given to the user.
-std::string assembled_as(const Statement& statement) {
-  if (!statement.word.empty())
-    return statement.word;
-  return statement.op2_value.empty() ? "'" + statement.op1_value + "'"
-                                     : "'" + statement.op1_value + ", " + statement.op2_value + "'";
+std::string assembled_as(const Analysis& run, const Statement& statement) {
+  if (statement.word)
+    return isa::hex_word(*statement.word);
+  const std::string& op1 = run.op1_value(statement);
+  const std::string& op2 = run.op2_value(statement);
+  return op2.empty() ? "'" + op1 + "'" : "'" + op1 + ", " + op2 + "'";
 }
 
 std::string word_text(std::uint16_t word) {
@@ -254,9 +260,10 @@ std::optional<std::string> difference(const Analysis& before, const Analysis& af
       return then == now || (!new_name.empty() && now == new_name && then == old_name);
     };
     if (was.address != is.address || was.word != is.word ||
-        !same_value(was.op1_value, is.op1_value) || !same_value(was.op2_value, is.op2_value))
-      return "line " + std::to_string(is.line + 1) + " would assemble to " + assembled_as(is) +
-             " instead of " + assembled_as(was);
+        !same_value(before.op1_value(was), after.op1_value(is)) ||
+        !same_value(before.op2_value(was), after.op2_value(is)))
+      return "line " + std::to_string(is.line + 1) + " would assemble to " +
+             assembled_as(after, is) + " instead of " + assembled_as(before, was);
   }
   if (before.image.has_value() != after.image.has_value())
     return std::string("it would assemble differently");
@@ -274,11 +281,10 @@ std::optional<std::string> difference(const Analysis& before, const Analysis& af
 /// The answer about the name at the request's position, as the run saw it; null when the run
 /// saw no name there or there is no run.
 template <typename Answer>
-Json answer_at_name(const Analysis* run, const std::string& text, Encoding encoding,
-                    const Json& params, Answer answer) {
+Json answer_at_name(const Analysis* run, const Lines& now, Encoding encoding, const Json& params,
+                    Answer answer) {
   if (run == nullptr)
     return nullptr;
-  const Lines now(text);
   const View view(*run, now, encoding);
   const Occurrence* occurrence = view.occurrence_at(position_of(params));
   return occurrence == nullptr ? Json(nullptr) : answer(view, *occurrence);
@@ -526,9 +532,9 @@ void Server::change(const Json& params, Clock::time_point now) {
       document.text = *edit.text;
       continue;
     }
-    const Lines lines(document.text);
-    const std::size_t start = lines.offset(edit.range->first, encoding_);
-    const std::size_t end = std::max(start, lines.offset(edit.range->second, encoding_));
+    const std::size_t start = offset_of(document.text, edit.range->first, encoding_);
+    const std::size_t end =
+        std::max(start, offset_of(document.text, edit.range->second, encoding_));
     document.text.replace(start, end - start, *edit.text);
   }
   document.version =
@@ -571,7 +577,7 @@ void Server::run(const std::string& uri, Document& document) {
 
 void Server::publish(const std::string& uri, const Document& document) {
   const Analysis& run = *document.latest;
-  const Lines lines(run.text);
+  const Lines& lines = run.lines;
   Json diagnostics = Json::array();
   for (const Report& report : run.reports) {
     const std::string_view line = lines.line(report.line);
@@ -620,7 +626,7 @@ Server::Document& Server::document(const Json& params) {
 
 Json Server::hover(const Json& params) {
   const Document& doc = document(params);
-  const Lines now(doc.text);
+  const Lines& now = doc.latest->lines;
   const Position position = position_of(params);
   const std::size_t line = position.line;
   if (line >= now.count())
@@ -644,20 +650,23 @@ Json Server::hover(const Json& params) {
     const Statement* statement = current.statement_at(line);
     if (statement == nullptr)
       return nullptr;
-    const StatementFields& r = statement->record;
+    const std::string_view mnemonic = doc.latest->field(*statement, Field::instruction);
+    const std::string_view operand2 = doc.latest->field(*statement, Field::operand2);
     const Analysis* logged = run_reaching(doc.latest, doc.resolved, doc.logged, 6);
     const Statement* placed = logged ? View(*logged, now, encoding_).statement_at(line) : nullptr;
-    const bool register_operand =
-        placed ? placed->op2_value.starts_with('s') || placed->op2_value.starts_with('(')
-               : r.operand2.starts_with('(');
-    const std::string does = effect(r.instruction, r.operand1, r.operand2, register_operand);
+    // The form the run decoded; before any run placed the line, a port in brackets shows it.
+    const bool register_operand = placed ? placed->instruction && placed->instruction->register_form
+                                         : operand2.starts_with('(');
+    const std::string does = effect(mnemonic, doc.latest->field(*statement, Field::operand1),
+                                    operand2, register_operand);
     if (!does.empty())
       parts.push_back(does);
-    if (placed != nullptr && !placed->address.empty() && !r.instruction.empty()) {
-      if (placed->word.empty())
-        parts.push_back("address `" + placed->address + "`, no word");
+    if (placed != nullptr && placed->address && !mnemonic.empty()) {
+      const std::string address = isa::hex_byte(*placed->address);
+      if (!placed->word)
+        parts.push_back("address `" + address + "`, no word");
       else
-        parts.push_back("address `" + placed->address + "`, word `" + placed->word + "`");
+        parts.push_back("address `" + address + "`, word `" + isa::hex_word(*placed->word) + "`");
     }
   }
   if (parts.empty())
@@ -670,8 +679,8 @@ Json Server::hover(const Json& params) {
 
 Json Server::definition(const Json& params) {
   const Document& doc = document(params);
-  return answer_at_name(run_reaching(doc.latest, doc.resolved, doc.logged, 4), doc.text, encoding_,
-                        params, [&](const View& view, const Occurrence& occurrence) {
+  return answer_at_name(run_reaching(doc.latest, doc.resolved, doc.logged, 4), doc.latest->lines,
+                        encoding_, params, [&](const View& view, const Occurrence& occurrence) {
                           for (const Occurrence& other : view.analysis.occurrences) {
                             if (other.symbol == occurrence.symbol && other.definition)
                               return view.location(uri_of(params), other);
@@ -688,7 +697,7 @@ Json Server::references(const Json& params) {
               : nullptr;
   const bool declarations = declaration == nullptr || declaration->get<bool>();
   return answer_at_name(
-      run_reaching(doc.latest, doc.resolved, doc.logged, 4), doc.text, encoding_, params,
+      run_reaching(doc.latest, doc.resolved, doc.logged, 4), doc.latest->lines, encoding_, params,
       [&](const View& view, const Occurrence& occurrence) {
         Json places = Json::array();
         for (const Occurrence& other : view.analysis.occurrences) {
@@ -708,7 +717,7 @@ Json Server::prepare_rename(const Json& params) {
     throw Refusal{kRequestFailed,
                   "rename needs a program that assembles through pass 4: "
                   "correct the error first"};
-  const Lines now(doc.text);
+  const Lines& now = doc.latest->lines;
   const View view(*doc.latest, now, encoding_);
   const Occurrence* occurrence = view.occurrence_at(position_of(params));
   if (occurrence == nullptr)
@@ -721,7 +730,7 @@ Json Server::rename(const Json& params) {
   prepare_rename(params);
   const Document& doc = document(params);
   const Analysis& run = *doc.latest;
-  const Lines now(doc.text);
+  const Lines& now = doc.latest->lines;
   const View view(run, now, encoding_);
   const Occurrence& occurrence = *view.occurrence_at(position_of(params));
   const Symbol& symbol = run.symbols[occurrence.symbol];
@@ -760,7 +769,7 @@ Json Server::document_symbols(const Json& params) {
   const Analysis* resolved = run_reaching(doc.latest, doc.resolved, doc.logged, 4);
   if (resolved == nullptr)
     return symbols;
-  const Lines now(doc.text);
+  const Lines& now = doc.latest->lines;
   const View view(*resolved, now, encoding_);
   for (const Symbol& symbol : resolved->symbols) {
     if (symbol.kind == SymbolKind::register_name)
@@ -804,7 +813,7 @@ Json Server::completion(const Json& params) {
     registers[i] = std::string(isa::register_name(static_cast<unsigned>(i)));
   const Analysis* resolved = run_reaching(doc.latest, doc.resolved, doc.logged, 4);
   if (resolved != nullptr) {
-    const Lines now(doc.text);
+    const Lines& now = doc.latest->lines;
     const View view(*resolved, now, encoding_);
     const auto then = view.map.to_then(std::min(line, now.count() - 1));
     for (const Symbol& symbol : resolved->symbols) {
@@ -813,8 +822,9 @@ Json Server::completion(const Json& params) {
         add(symbol.name, kCompletionFunction, "label, address " + symbol.value);
       else if (symbol.kind == SymbolKind::constant)
         add(symbol.name, kCompletionConstant, "constant " + symbol.value);
-      else if (then && home < *then && symbol.value.size() == 2)
-        registers[static_cast<std::size_t>(digit_value(symbol.value[1]))] = symbol.name;
+      else if (const auto index = isa::register_named_in_any_case(symbol.value);
+               then && home < *then && index)
+        registers[*index] = symbol.name;
     }
   }
   for (std::size_t i = 0; i < registers.size(); ++i)
@@ -827,7 +837,7 @@ Json Server::formatting(const Json& params) {
   const Document& doc = document(params);
   if (!doc.latest->formatted)
     return Json::array();
-  const Lines now(doc.text);
+  const Lines& now = doc.latest->lines;
   const std::string_view line_end = now.line_end();
   // The assembler reads nothing from a byte 26 on: the lines from the one that holds it stay
   // as they stand, and the .fmt lines of the statements before it replace theirs.

@@ -1,5 +1,6 @@
 // The language server: the protocol's lifecycle, the open documents and the answers from runs
-// of the assembler on them. It reads no file and writes none: the client sends every text.
+// of the assembler on them. It reads no file: the client sends every text. The only files it
+// writes are a large text's pass files, private and temporary (`MemoryFiles`).
 #pragma once
 
 #include <chrono>

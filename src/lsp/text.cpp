@@ -24,17 +24,22 @@ Lines::Lines(std::string_view text) : text_(text) {
     if (text[i] != '\r' && text[i] != '\n')
       continue;
     starts_.push_back(start);
-    ends_.push_back(i);
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
       ++i;
     start = i + 1;
   }
   starts_.push_back(start);
-  ends_.push_back(text.size());
 }
 
 std::string_view Lines::line(std::size_t index) const {
-  return text_.substr(starts_[index], ends_[index] - starts_[index]);
+  const std::size_t start = starts_[index];
+  if (index + 1 == starts_.size())
+    return text_.substr(start);
+  // The line end is one byte, or a CR LF pair.
+  std::size_t end = starts_[index + 1] - 1;
+  if (text_[end] == '\n' && end > start && text_[end - 1] == '\r')
+    --end;
+  return text_.substr(start, end - start);
 }
 
 std::size_t Lines::offset(Position position, Encoding encoding) const {
@@ -51,8 +56,20 @@ std::size_t Lines::character(std::size_t index, std::size_t byte, Encoding encod
 std::string_view Lines::line_end() const {
   if (count() < 2)
     return "\n";
-  const std::size_t end = ends_[0];
+  const std::size_t end = line(0).size();
   return text_.substr(end, starts_[1] - end);
+}
+
+std::size_t offset_of(std::string_view text, Position position, Encoding encoding) {
+  std::size_t start = 0;
+  for (std::size_t line = 0; line < position.line; ++line) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos)
+      return text.size();
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+  return start + byte_of_character(text.substr(start, end - start), position.character, encoding);
 }
 
 std::size_t byte_of_character(std::string_view line, std::size_t character, Encoding encoding) {

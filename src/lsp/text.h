@@ -21,6 +21,7 @@ struct Position {
 /// The text must outlive the object, which keeps only its places.
 class Lines {
  public:
+  Lines() = default;
   explicit Lines(std::string_view text);
 
   std::size_t count() const { return starts_.size(); }
@@ -35,9 +36,13 @@ class Lines {
 
  private:
   std::string_view text_;
+  /// Where each line begins; its end is found before the next one's.
   std::vector<std::size_t> starts_;
-  std::vector<std::size_t> ends_;
 };
+
+/// The byte where a position lies in `text`, as `Lines::offset` finds it, without an index: for
+/// the edits of one change, each on the text the one before left.
+std::size_t offset_of(std::string_view text, Position position, Encoding encoding);
 
 /// The byte of `line` at the client's character, clamped to the line.
 std::size_t byte_of_character(std::string_view line, std::size_t character, Encoding encoding);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,24 +23,33 @@ class MemoryFiles final : public FileLayer {
 
   /// Puts a file in place, replacing any of that name.
   void put(const std::string& path, std::string bytes);
-  /// The bytes of a file, or null when there is none.
-  const std::string* find(const std::string& path) const;
+  bool has(const std::string& path) const { return files_.count(path) != 0; }
+  /// The bytes of a file, or null when there is none. A file moved to a private file (below)
+  /// is read back into memory first.
+  const std::string* find(const std::string& path);
   /// Every file by name, copied.
-  std::map<std::string, std::string> all() const;
+  std::map<std::string, std::string> all();
   /// From now on a file read to its end is dropped, unless it is among `kept`: each pass file
   /// of a run lives only until the next pass has read it, which keeps a large run's memory
   /// to a few of them.
   void drop_files_once_read(std::set<std::string> kept);
+  /// From now on a file written past `bytes` moves to a private temporary file that the system
+  /// deletes once it is closed, and is read from there: a large text's pass files, many times
+  /// the text, then cost no memory. Where no such file can be made, it stays in memory.
+  void move_large_files_out(std::size_t bytes);
+
+  class Content;
 
  private:
   friend class MemoryReader;
-  void read_to_end(const std::string& path, const std::string* bytes);
+  void read_to_end(const std::string& path, const Content* bytes);
 
   /// Shared with the readers: a run may delete or replace a file while reading it, as it may
   /// on disk, and the reader keeps the bytes it opened without a copy.
-  std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::map<std::string, std::shared_ptr<Content>> files_;
   bool dropping_ = false;
   std::set<std::string> kept_;
+  std::size_t largest_in_memory_ = 0;
 };
 
 }  // namespace rovan

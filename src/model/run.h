@@ -29,6 +29,20 @@ enum class FileKind { none, rvn, cleanup, coe, vhd };
 
 struct Run;
 
+/// A console whose lines no one reads, for a run in memory (the language server's, a
+/// debugger's): a large text echoes several lines for each of its own, and they need not be kept.
+class UnreadConsole final : public std::ostream {
+ public:
+  UnreadConsole() : std::ostream(&buffer_) {}
+
+ private:
+  struct Buffer final : std::streambuf {
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  };
+  Buffer buffer_;
+};
+
 /// A source error as an ErrorSink is told of it.
 struct SourceError {
   /// The report's sentence: its ERROR line without "ERROR - " and the lines that continue it,

@@ -84,4 +84,10 @@ int hex_value(std::string_view text) {
   return value;
 }
 
+std::optional<std::uint8_t> address_value(std::string_view address) {
+  if (address.size() != 2 || digit_value(address[0]) < 0 || digit_value(address[1]) < 0)
+    return std::nullopt;
+  return static_cast<std::uint8_t>(hex_value(address));
+}
+
 }  // namespace rovan

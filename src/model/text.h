@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,5 +40,8 @@ std::string hex2(int value);
 
 /// The value of a text of upper-case hexadecimal digits; the empty text gives 0.
 int hex_value(std::string_view text);
+
+/// An address as a pass file holds it, two upper-case hexadecimal digits; none for anything else.
+std::optional<std::uint8_t> address_value(std::string_view address);
 
 }  // namespace rovan

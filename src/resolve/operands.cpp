@@ -106,12 +106,12 @@ void report_register_is_constant(Run& run, const std::string& name) {
 /// sees the register's present name.
 int lookup_register(const RegisterTable& registers, std::string& name) {
   const int exact = find_register(registers, name);
-  if (exact >= 0 || name.size() != 2)
+  const std::optional<std::string> other = other_register_spelling(name);
+  if (exact >= 0 || !other)
     return exact;
-  const std::string normalised = to_lower(name.substr(0, 1)) + to_upper(name.substr(1));
-  const int index = find_register(registers, normalised);
+  const int index = find_register(registers, *other);
   if (index >= 0)
-    name = normalised;
+    name = *other;
   return index;
 }
 
@@ -196,8 +196,8 @@ void resolve_register_instruction(Run& run, Record& r) {
 void resolve_port_instruction(Run& run, Record& r) {
   resolve_first_register(run, r);
   std::string& port = r.operand2;
-  if (port.size() >= 2 && port.front() == '(' && port.back() == ')') {
-    std::string name = trim_blanks(std::string_view(port).substr(1, port.size() - 2));
+  if (std::optional<std::string> inner = port_register(port)) {
+    std::string name = std::move(*inner);
     const int index = lookup_register(run.registers, name);
     port = "(" + name + ")";
     if (index < 0) {
@@ -288,6 +288,18 @@ void resolve_operands(Run& run) {
     write_record(out, r, PassFile::pass4);
   } while (!run.error_flag && !in.at_end());
   out.close();
+}
+
+std::optional<std::string> other_register_spelling(std::string_view name) {
+  if (name.size() != 2)
+    return std::nullopt;
+  return to_lower(name.substr(0, 1)) + to_upper(name.substr(1));
+}
+
+std::optional<std::string> port_register(std::string_view port) {
+  if (port.size() < 2 || port.front() != '(' || port.back() != ')')
+    return std::nullopt;
+  return trim_blanks(port.substr(1, port.size() - 2));
 }
 
 }  // namespace rovan

@@ -206,9 +206,13 @@ TEST(Analysis, GivesFieldsAddressesWordsAndNames) {
   EXPECT_EQ(6u, add.fields.instruction.offset);
   EXPECT_EQ(11u, add.fields.operand1.offset);
   EXPECT_EQ(19u, add.fields.operand2.offset);
-  EXPECT_EQ("00", add.address);
-  EXPECT_EQ(4u, add.word.size());
-  EXPECT_EQ("", analysis->statements[0].word);
+  EXPECT_EQ(std::optional<std::uint8_t>(0x00), add.address);
+  ASSERT_TRUE(add.word && add.instruction);
+  EXPECT_EQ(*add.word, isa::encode_word(*add.instruction));
+  EXPECT_FALSE(analysis->statements[0].word);
+  EXPECT_EQ("total", analysis->field(add, Field::operand1));
+  EXPECT_EQ("s2", analysis->op1_value(add));
+  EXPECT_EQ("05", analysis->op2_value(add));
 
   // total: defined on line 2, then used on lines 3 and 4 (twice, once inside the brackets).
   std::vector<std::pair<std::size_t, std::size_t>> places;

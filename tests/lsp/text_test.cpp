@@ -39,5 +39,22 @@ TEST(Lines, CountsCharactersInTheClientsUnits) {
   EXPECT_EQ(lines.offset({9, 0}, Encoding::utf16), 3u + line.size()) << "past the last line";
 }
 
+TEST(Lines, AnEditsPlaceIsFoundAsTheIndexFindsIt) {
+  // The edits of a change find their place without an index; every line end, a line past the
+  // last and a character past a line's end land where the index puts them.
+  for (const std::string text :
+       {"", "x", "a\r\nb\rc\n\nd", "\r\n\r\n", "\r\r\n\n", "ab\n\xC3\xA9x\xF0\x9F\x98\x80y\n"}) {
+    const Lines lines(text);
+    for (std::size_t line = 0; line <= lines.count() + 1; ++line) {
+      for (std::size_t character = 0; character < 6; ++character) {
+        for (const Encoding encoding : {Encoding::utf8, Encoding::utf16})
+          EXPECT_EQ(lines.offset({line, character}, encoding),
+                    offset_of(text, {line, character}, encoding))
+              << testing::PrintToString(text) << " " << line << ":" << character;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rovan::lsp

@@ -304,5 +304,41 @@ TEST(MemoryFiles, FailsAsTheDiskDoesForTheSameNames) {
   EXPECT_TRUE(files.all().empty());
 }
 
+TEST(MemoryFiles, AFileMovedOutOfMemoryReadsAsOneKeptIn) {
+  MemoryFiles files;
+  files.move_large_files_out(1000);
+  files.drop_files_once_read({"kept"});
+  std::string expected;
+  for (const char* name : {"kept", "dropped"}) {
+    OutputFile out(name, files);
+    for (int i = 0; i < 100000; ++i)
+      out.write_line("line " + std::to_string(i));
+  }
+  for (int i = 0; i < 100000; ++i)
+    expected += "line " + std::to_string(i) + "\r\n";
+  const auto read_line = [](InputFile& in) {
+    std::string line;
+    in.read_tagged_line(line, 0);
+    return line;
+  };
+  {
+    // Two readers of one file, each a buffer ahead of the other in turn.
+    InputFile first("kept", files);
+    InputFile second("kept", files);
+    for (int i = 0; i < 100000; ++i) {
+      ASSERT_EQ("line " + std::to_string(i), read_line(first));
+      ASSERT_EQ("line " + std::to_string(i), read_line(second));
+    }
+    EXPECT_TRUE(first.at_end());
+    InputFile dropped("dropped", files);
+    while (!dropped.at_end())
+      read_line(dropped);
+  }
+  EXPECT_FALSE(files.has("dropped"));
+  ASSERT_NE(nullptr, files.find("kept"));
+  EXPECT_EQ(expected, *files.find("kept"));
+  EXPECT_EQ(expected, files.all().at("kept"));
+}
+
 }  // namespace
 }  // namespace rovan
