@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/run_control.h"
 #include "dis/disassemble.h"
 #include "image/image.h"
 #include "image/labels.h"
 #include "image/read_file.h"
-#include "lsp/analysis.h"
 
 namespace rovan::dap {
 
@@ -23,22 +23,17 @@ bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && lower(text.substr(text.size() - end.size())) == end;
 }
 
-int hex_value(const std::string& text) {
-  if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-      }))
-    return -1;
-  return std::stoi(text, nullptr, 16);
-}
-
-/// "FILE:LINE:COLUMN: error: TEXT", as `rovan --diagnostics` names the file.
-std::string report_text(const std::string& path, const lsp::Analysis& analysis) {
+/// "FILE:LINE:COLUMN: error: TEXT", as `rovan --diagnostics` gives each report.
+std::string report_text(const std::string& path, const RunFacts& facts) {
   std::string text;
-  for (const lsp::Report& report : analysis.reports) {
-    text += path;
-    if (report.column)
-      text += ":" + std::to_string(report.line + 1) + ":" + std::to_string(*report.column + 1);
-    text += ": error: " + report.text + "\n";
+  for (const ReportFact& report : facts.reports) {
+    text += path + ":";
+    if (report.line != 0) {
+      text += std::to_string(report.line) + ":";
+      if (report.column != 0)
+        text += std::to_string(report.column) + ":";
+    }
+    text += " error: " + report.text + "\n";
   }
   if (text.empty())
     text = path + ": error: the source did not assemble\n";
@@ -46,24 +41,32 @@ std::string report_text(const std::string& path, const lsp::Analysis& analysis) 
   return text;
 }
 
-/// The addresses, lines, labels and register names of an assembled text.
-void take_facts(const lsp::Analysis& analysis, Firmware& firmware) {
-  for (const lsp::Statement& statement : analysis.statements) {
-    const int address = hex_value(statement.address);
-    if (statement.word.empty() || address < 0)
+/// The words, addresses, lines and names of an assembled text.
+void take_facts(const RunFacts& facts, Firmware& firmware) {
+  for (const StatementFact& statement : facts.statements) {
+    if (!statement.word || !statement.address)
       continue;
-    const auto at = static_cast<std::uint8_t>(address);
+    const std::uint8_t at = *statement.address;
+    const std::size_t line = statement.line - 1;
+    // A later statement placed at the same address overwrites the word, as in the image.
+    firmware.words[at] = *statement.word;
     if (!firmware.line_of[at])
-      firmware.line_of[at] = statement.line;
-    firmware.address_at_line.emplace(statement.line, at);
+      firmware.line_of[at] = line;
+    firmware.address_at_line.emplace(line, at);
   }
-  for (const lsp::Symbol& symbol : analysis.symbols) {
-    if (symbol.kind == lsp::SymbolKind::label) {
-      if (const int address = hex_value(symbol.value); address >= 0)
-        firmware.labels.emplace(symbol.name, static_cast<std::uint8_t>(address));
-    } else if (symbol.kind == lsp::SymbolKind::register_name && !symbol.value.empty()) {
-      if (const int index = hex_value(symbol.value.substr(symbol.value.size() - 1)); index >= 0)
-        firmware.register_names[static_cast<std::size_t>(index)].push_back(symbol.name);
+  for (const SymbolFact& symbol : facts.symbols) {
+    switch (symbol.kind) {
+      case SymbolFact::Kind::label:
+        firmware.labels.emplace(symbol.name, symbol.value);
+        break;
+      case SymbolFact::Kind::constant:
+        firmware.constants.emplace(symbol.name, symbol.value);
+        break;
+      case SymbolFact::Kind::register_name:
+        firmware.register_names[symbol.value].push_back(symbol.name);
+        firmware.renames.push_back(
+            {facts.statements[symbol.statement].line - 1, symbol.name, symbol.value});
+        break;
     }
   }
 }
@@ -76,6 +79,30 @@ std::optional<std::pair<std::size_t, std::uint8_t>> Firmware::instruction_from(
   if (found == address_at_line.end())
     return std::nullopt;
   return *found;
+}
+
+std::optional<std::uint8_t> Firmware::register_named(const std::string& name,
+                                                     std::size_t line) const {
+  // The names in force at the line: each register's latest NAMEREG at or before it.
+  std::array<const Rename*, isa::kRegisterCount> latest{};
+  for (const Rename& rename : renames) {
+    if (rename.line <= line)
+      latest[rename.index] = &rename;
+  }
+  for (const Rename* rename : latest) {
+    if (rename != nullptr && rename->name == name)
+      return rename->index;
+  }
+  // Elsewhere, a name that only ever named one register.
+  std::optional<std::uint8_t> found;
+  for (const Rename& rename : renames) {
+    if (rename.name != name)
+      continue;
+    if (found && *found != rename.index)
+      return std::nullopt;
+    found = rename.index;
+  }
+  return found;
 }
 
 std::string Firmware::routine_at(std::uint8_t address) const {
@@ -93,14 +120,13 @@ bool is_image_name(const std::string& path) {
 }
 
 Firmware firmware_from_source(const std::string& path, std::string text) {
-  const auto analysis = lsp::analyse(std::move(text));
-  if (analysis->failed || !analysis->image)
-    throw LoadError{report_text(path, *analysis)};
+  const RunFacts facts = assemble_in_memory(text);
+  if (!facts.reports.empty())
+    throw LoadError{report_text(path, facts)};
   Firmware firmware;
   firmware.path = path;
-  firmware.words = analysis->image->words;
-  firmware.text = analysis->text;
-  take_facts(*analysis, firmware);
+  firmware.text = std::move(text);
+  take_facts(facts, firmware);
   return firmware;
 }
 
@@ -123,8 +149,9 @@ Firmware load_firmware(const std::string& path, const std::string& labels_path) 
     firmware.virtual_text = true;
     // The disassembly assembles to the image's words (a refused word stays a comment), so its
     // own assembly says where each address stands in it.
-    const auto analysis = lsp::analyse(firmware.text);
-    take_facts(*analysis, firmware);
+    const sim::Program words = firmware.words;
+    take_facts(assemble_in_memory(firmware.text), firmware);
+    firmware.words = words;
     return firmware;
   } catch (const image::ReadError& error) {
     throw LoadError{error.message()};

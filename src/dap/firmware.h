@@ -32,8 +32,21 @@ struct Firmware {
   std::map<std::size_t, std::uint8_t> address_at_line;
   /// Labels by name.
   std::map<std::string, std::uint8_t> labels;
+  /// CONSTANT names by name.
+  std::map<std::string, std::uint8_t> constants;
   /// The NAMEREG names of each register, in the order of the text.
   std::array<std::vector<std::string>, isa::kRegisterCount> register_names;
+  /// Each NAMEREG in the order of the text: the line (from 0), the new name, the register.
+  struct Rename {
+    std::size_t line = 0;
+    std::string name;
+    std::uint8_t index = 0;
+  };
+  std::vector<Rename> renames;
+
+  /// The register a NAMEREG name denotes at `line`: the name in force there, or else a name
+  /// that denotes one register wherever it is in force.
+  std::optional<std::uint8_t> register_named(const std::string& name, std::size_t line) const;
 
   /// The first line at or after `line` that places a word, with its address.
   std::optional<std::pair<std::size_t, std::uint8_t>> instruction_from(std::size_t line) const;
