@@ -64,7 +64,13 @@ constexpr const char* kMessages[] = {
     R"({"seq":19,"type":"request","command":"restart","arguments":{}})",
     R"({"seq":20,"type":"request","command":"terminate"})",
     R"({"seq":21,"type":"request","command":"disconnect"})",
-};
+    R"({"seq":22,"type":"request","command":"setBreakpoints","arguments":{"source":{"path":"prog.rvn"},"breakpoints":[{"line":5,"condition":"count >= 03 and (not Z or in 05 == 22)"},{"line":7,"hitCondition":"% 2","logMessage":"{count} at {cycle} {{}}"}]
+}
+})",
+    R"({"seq":23,"type":"request","command":"setFunctionBreakpoints","arguments":{"breakpoints":[{"name":"bump","condition":"cycle > 100 or out 01 != s2","hitCondition":">= 2"}]}})",
+    R"({"seq":24,"type":"request","command":"setInstructionBreakpoints","arguments":{"breakpoints":[{"instructionReference":"0x80","condition":"((IE)) == C"}]}})",
+}
+;
 
 /// Where the programs are. The current folder stays: libFuzzer names its corpus relative to it.
 std::string folder;

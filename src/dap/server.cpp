@@ -104,6 +104,40 @@ std::optional<std::uint8_t> address_of(const std::string& reference, std::int64_
   return static_cast<std::uint8_t>(address);
 }
 
+/// A breakpoint's condition, hit count and log message, read at the line its names stand at.
+/// Throws ExpressionError, its message naming which of them is wrong.
+Guarded guard_of(const Json& breakpoint, std::uint8_t address, const Firmware& firmware,
+                 std::size_t line) {
+  Guarded guarded;
+  guarded.address = address;
+  const auto text = [&](const char* name) -> std::optional<std::string> {
+    const Json* member =
+        protocol::optional_member(breakpoint, "arguments.breakpoints", name, Type::string);
+    if (member == nullptr || member->get_ref<const std::string&>().empty())
+      return std::nullopt;
+    return member->get<std::string>();
+  };
+  try {
+    if (const auto condition = text("condition"))
+      guarded.condition = Expression::compile(*condition, firmware, line);
+  } catch (const ExpressionError& error) {
+    throw ExpressionError{"condition: " + error.message};
+  }
+  try {
+    if (const auto hit = text("hitCondition"))
+      guarded.hit = HitCondition::parse(*hit);
+  } catch (const ExpressionError& error) {
+    throw ExpressionError{"hit count: " + error.message};
+  }
+  try {
+    if (const auto log = text("logMessage"))
+      guarded.log = LogMessage::parse(*log, firmware, line);
+  } catch (const ExpressionError& error) {
+    throw ExpressionError{"log message: " + error.message};
+  }
+  return guarded;
+}
+
 }  // namespace
 
 Server::Server(std::function<void(const Json&)> send, std::uint64_t slice)
@@ -210,8 +244,9 @@ void Server::request(const Json& message) {
                       {"supportsRestartRequest", true},
                       {"supportsTerminateRequest", true},
                       {"supportsSteppingGranularity", false},
-                      {"supportsConditionalBreakpoints", false},
-                      {"supportsHitConditionalBreakpoints", false},
+                      {"supportsConditionalBreakpoints", true},
+                      {"supportsHitConditionalBreakpoints", true},
+                      {"supportsLogPoints", true},
                       {"supportsEvaluateForHovers", false},
                       {"supportsSetVariable", false},
                       {"supportsDisassembleRequest", false},
@@ -377,9 +412,10 @@ std::optional<std::string> Server::load(const Launch& launch) {
                                   outputs_ += std::to_string(cycle) + " " + isa::hex_byte(port) +
                                               " " + isa::hex_byte(value) + "\n";
                                 });
+  session_->set_log([this](const std::string& text) { outputs_ += text + "\n"; });
   terminated_ = false;
   // The breakpoints set so far are placed again on the new program.
-  apply_line_breakpoints();
+  place_line_breakpoints(line_breakpoints_);
   place_function_breakpoints(function_breakpoints_);
   place_instruction_breakpoints(instruction_breakpoints_);
   return std::nullopt;
@@ -438,13 +474,31 @@ Json Server::source_json() const {
           {"path", firmware_->path}};
 }
 
-void Server::apply_line_breakpoints() {
-  std::bitset<isa::kMemorySize> addresses;
-  for (const std::size_t line : requested_lines_) {
-    if (const auto found = firmware_->instruction_from(line))
-      addresses.set(found->second);
+Json Server::place_line_breakpoints(const Json& given) {
+  std::vector<Guarded> placed;
+  Json answers = Json::array();
+  for (const Json& breakpoint : given) {
+    Json answer = {{"id", answers.size() + 1}, {"verified", false}};
+    const std::int64_t line = breakpoint["line"].get<std::int64_t>();
+    if (line < 0) {
+      answer["message"] = "no such line";
+    } else if (const auto found = firmware_->instruction_from(static_cast<std::size_t>(line))) {
+      try {
+        placed.push_back(guard_of(breakpoint, found->second, *firmware_, found->first));
+        answer["verified"] = true;
+        answer["line"] = client_line(found->first);
+        answer["source"] = source_json();
+        answer["instructionReference"] = "0x" + isa::hex_byte(found->second);
+      } catch (const ExpressionError& error) {
+        answer["message"] = error.message;
+      }
+    } else {
+      answer["message"] = "no instruction on this line or after it";
+    }
+    answers.push_back(std::move(answer));
   }
-  session_->set_line_breakpoints(addresses);
+  session_->set_breakpoints(Reason::breakpoint, std::move(placed));
+  return answers;
 }
 
 void Server::set_breakpoints(const Json& request, const Json& arguments) {
@@ -458,46 +512,37 @@ void Server::set_breakpoints(const Json& request, const Json& arguments) {
                  protocol::optional_member(source, "arguments.source", "path", Type::string)) {
     ours = same_file(path->get<std::string>(), firmware_->path);
   }
-  std::vector<std::int64_t> lines;
-  if (const Json* given =
+  // Each breakpoint as given, its line counted from 0.
+  Json given = Json::array();
+  const std::int64_t first = lines_from_1_ ? 1 : 0;
+  if (const Json* list =
           protocol::optional_member(arguments, "arguments", "breakpoints", Type::array)) {
-    for (const Json& breakpoint : *given) {
+    for (const Json& breakpoint : *list) {
       if (!breakpoint.is_object())
         throw Refusal{"arguments.breakpoints must hold objects"};
-      lines.push_back(protocol::member(breakpoint, "arguments.breakpoints", "line", Type::integer)
-                          .get<std::int64_t>());
+      Json copy = breakpoint;
+      copy["line"] = protocol::member(breakpoint, "arguments.breakpoints", "line", Type::integer)
+                         .get<std::int64_t>() -
+                     first;
+      given.push_back(std::move(copy));
     }
   } else if (const Json* old =
                  protocol::optional_member(arguments, "arguments", "lines", Type::array)) {
     for (const Json& line : *old) {
       if (!line.is_number_integer())
         throw Refusal{"arguments.lines must hold whole numbers"};
-      lines.push_back(line.get<std::int64_t>());
+      given.push_back({{"line", line.get<std::int64_t>() - first}});
     }
   }
   Json answers = Json::array();
-  if (ours)
-    requested_lines_.clear();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    Json answer = {{"id", static_cast<std::int64_t>(i) + 1}, {"verified", false}};
-    const std::int64_t line = lines[i] - (lines_from_1_ ? 1 : 0);
-    if (!ours) {
-      answer["message"] = "not the program being debugged";
-    } else if (line < 0) {
-      answer["message"] = "no such line";
-    } else if (const auto found = firmware_->instruction_from(static_cast<std::size_t>(line))) {
-      requested_lines_.insert(static_cast<std::size_t>(line));
-      answer["verified"] = true;
-      answer["line"] = client_line(found->first);
-      answer["source"] = source_json();
-      answer["instructionReference"] = "0x" + isa::hex_byte(found->second);
-    } else {
-      answer["message"] = "no instruction on this line or after it";
-    }
-    answers.push_back(std::move(answer));
+  if (ours) {
+    answers = place_line_breakpoints(given);
+    line_breakpoints_ = std::move(given);
+  } else {
+    for (std::size_t i = 0; i < given.size(); ++i)
+      answers.push_back(
+          {{"id", i + 1}, {"verified", false}, {"message", "not the program being debugged"}});
   }
-  if (ours)
-    apply_line_breakpoints();
   respond(request, {{"breakpoints", std::move(answers)}});
 }
 
@@ -509,7 +554,7 @@ void Server::set_function_breakpoints(const Json& request, const Json& arguments
 }
 
 Json Server::place_function_breakpoints(const Json& given) {
-  std::bitset<isa::kMemorySize> addresses;
+  std::vector<Guarded> placed;
   std::set<std::uint64_t> cycles;
   Json answers = Json::array();
   for (const Json& breakpoint : given) {
@@ -521,19 +566,24 @@ Json Server::place_function_breakpoints(const Json& given) {
       cycles.insert(*cycle);
       answer["verified"] = true;
     } else if (const auto label = firmware_->labels.find(name); label != firmware_->labels.end()) {
-      addresses.set(label->second);
-      answer["verified"] = true;
-      answer["instructionReference"] = "0x" + isa::hex_byte(label->second);
-      if (const auto line = firmware_->line_of[label->second]) {
-        answer["line"] = client_line(*line);
-        answer["source"] = source_json();
+      const auto line = firmware_->line_of[label->second];
+      try {
+        placed.push_back(guard_of(breakpoint, label->second, *firmware_, line.value_or(SIZE_MAX)));
+        answer["verified"] = true;
+        answer["instructionReference"] = "0x" + isa::hex_byte(label->second);
+        if (line) {
+          answer["line"] = client_line(*line);
+          answer["source"] = source_json();
+        }
+      } catch (const ExpressionError& error) {
+        answer["message"] = error.message;
       }
     } else {
       answer["message"] = "no label '" + name + "' (a label, or 'cycle N' with N in decimal)";
     }
     answers.push_back(std::move(answer));
   }
-  session_->set_label_breakpoints(addresses);
+  session_->set_breakpoints(Reason::label, std::move(placed));
   session_->set_cycle_breakpoints(std::move(cycles));
   return answers;
 }
@@ -546,7 +596,7 @@ void Server::set_instruction_breakpoints(const Json& request, const Json& argume
 }
 
 Json Server::place_instruction_breakpoints(const Json& given) {
-  std::bitset<isa::kMemorySize> addresses;
+  std::vector<Guarded> placed;
   Json answers = Json::array();
   for (const Json& breakpoint : given) {
     if (!breakpoint.is_object())
@@ -559,19 +609,24 @@ Json Server::place_instruction_breakpoints(const Json& given) {
       offset = by->get<std::int64_t>();
     Json answer = {{"id", answers.size() + 1}, {"verified", false}};
     if (const std::optional<std::uint8_t> address = address_of(reference, offset)) {
-      addresses.set(*address);
-      answer["verified"] = true;
-      answer["instructionReference"] = "0x" + isa::hex_byte(*address);
-      if (const auto line = firmware_->line_of[*address]) {
-        answer["line"] = client_line(*line);
-        answer["source"] = source_json();
+      const auto line = firmware_->line_of[*address];
+      try {
+        placed.push_back(guard_of(breakpoint, *address, *firmware_, line.value_or(SIZE_MAX)));
+        answer["verified"] = true;
+        answer["instructionReference"] = "0x" + isa::hex_byte(*address);
+        if (line) {
+          answer["line"] = client_line(*line);
+          answer["source"] = source_json();
+        }
+      } catch (const ExpressionError& error) {
+        answer["message"] = error.message;
       }
     } else {
       answer["message"] = "not an address of program memory (00 to FF): '" + reference + "'";
     }
     answers.push_back(std::move(answer));
   }
-  session_->set_instruction_breakpoints(addresses);
+  session_->set_breakpoints(Reason::instruction, std::move(placed));
   return answers;
 }
 

@@ -59,8 +59,8 @@ class Server {
   void set_breakpoints(const Json& request, const Json& arguments);
   void set_function_breakpoints(const Json& request, const Json& arguments);
   void set_instruction_breakpoints(const Json& request, const Json& arguments);
-  void apply_line_breakpoints();
   /// Places the breakpoints of one kind as the client gave them, and gives the answers.
+  Json place_line_breakpoints(const Json& given);
   Json place_function_breakpoints(const Json& given);
   Json place_instruction_breakpoints(const Json& given);
   void begin();
@@ -87,7 +87,7 @@ class Server {
   std::string outputs_;
 
   /// Breakpoints as the client set them, kept to be placed again after a restart.
-  std::set<std::size_t> requested_lines_;
+  Json line_breakpoints_ = Json::array();
   Json function_breakpoints_ = Json::array();
   Json instruction_breakpoints_ = Json::array();
 };

@@ -52,31 +52,101 @@ Session::Session(const sim::Program& program, const sim::Stimulus& stimulus, sim
 
 Session::~Session() = default;
 
+namespace {
+
+std::size_t kind_index(Reason kind) {
+  return kind == Reason::label ? 1 : kind == Reason::instruction ? 2 : 0;
+}
+
+std::vector<Guarded> plain(const std::bitset<isa::kMemorySize>& addresses) {
+  std::vector<Guarded> breakpoints;
+  for (std::size_t address = 0; address < isa::kMemorySize; ++address) {
+    if (addresses[address])
+      breakpoints.push_back({static_cast<std::uint8_t>(address), {}, {}, {}});
+  }
+  return breakpoints;
+}
+
+}  // namespace
+
 void Session::set_line_breakpoints(const std::bitset<isa::kMemorySize>& addresses) {
-  line_breaks_ = addresses;
+  set_breakpoints(Reason::breakpoint, plain(addresses));
 }
 void Session::set_label_breakpoints(const std::bitset<isa::kMemorySize>& addresses) {
-  label_breaks_ = addresses;
+  set_breakpoints(Reason::label, plain(addresses));
 }
 void Session::set_instruction_breakpoints(const std::bitset<isa::kMemorySize>& addresses) {
-  instruction_breaks_ = addresses;
+  set_breakpoints(Reason::instruction, plain(addresses));
 }
+
+void Session::set_breakpoints(Reason kind, std::vector<Guarded> breakpoints) {
+  std::vector<Guard>& guards = guards_[kind_index(kind)];
+  guards.clear();
+  for (Guarded& given : breakpoints)
+    guards.push_back({std::move(given), kind, {}});
+  index_guards();
+}
+
+void Session::index_guards() {
+  for (auto& at : guards_at_)
+    at.clear();
+  guarded_.reset();
+  for (auto& guards : guards_) {
+    for (Guard& guard : guards) {
+      guards_at_[guard.given.address].push_back(&guard);
+      guarded_.set(guard.given.address);
+    }
+  }
+}
+
 void Session::set_cycle_breakpoints(std::set<std::uint64_t> cycles) {
   cycle_breaks_ = std::move(cycles);
 }
 
 std::bitset<isa::kMemorySize> Session::breakpoint_addresses() const {
-  return line_breaks_ | label_breaks_ | instruction_breaks_;
+  return guarded_;
 }
 
-std::optional<Reason> Session::breakpoint_here() const {
-  const std::uint8_t pc = machine_.state().pc;
-  if (line_breaks_[pc])
-    return Reason::breakpoint;
-  if (label_breaks_[pc])
-    return Reason::label;
-  if (instruction_breaks_[pc])
-    return Reason::instruction;
+std::optional<Reason> Session::check_guards(bool forwards) {
+  const std::uint64_t cycle = machine_.cycle();
+  if (forwards && checked_ == cycle + 1)
+    return checked_reason_;
+  std::optional<Reason> reason;
+  for (Guard* guard : guards_at_[machine_.state().pc]) {
+    const Guarded& given = guard->given;
+    if (given.condition && !given.condition->holds(machine_))
+      continue;
+    std::uint64_t hits = 0;
+    if (forwards) {
+      if (guard->hits.empty() || guard->hits.back() < cycle)
+        guard->hits.push_back(cycle);
+      hits = guard->hits.size();
+    } else {
+      hits = static_cast<std::uint64_t>(
+                 std::lower_bound(guard->hits.begin(), guard->hits.end(), cycle) -
+                 guard->hits.begin()) +
+             1;
+    }
+    if (given.hit && !given.hit->holds(hits))
+      continue;
+    if (given.log) {
+      if (forwards && log_)
+        log_(given.log->text(machine_));
+      continue;
+    }
+    if (!reason)
+      reason = guard->kind;
+  }
+  if (forwards) {
+    checked_ = cycle + 1;
+    checked_reason_ = reason;
+  }
+  return reason;
+}
+
+std::optional<Reason> Session::breakpoint_here() {
+  if (const std::optional<Reason> reason = check_guards(true))
+    return reason;
   if (machine_.cycle() == 0 && cycle_breaks_.count(0) != 0)
     return Reason::cycle;
   return std::nullopt;
@@ -174,6 +244,14 @@ std::optional<Outcome> Session::run_forwards(std::uint64_t budget_end) {
     if (target_)
       until.addresses.set(target_->pc);
     until.interrupt = true;
+    // A breakpoint whose condition, hit count or log point says to run on is passed inside the
+    // machine's loop, without a pause.
+    until.condition = [this](sim::Pause why) {
+      const std::uint8_t pc = machine_.state().pc;
+      if (why != sim::Pause::address || returni_sites_[pc] || (target_ && target_->pc == pc))
+        return true;
+      return check_guards(true).has_value();
+    };
     const auto next_cycle_break = cycle_breaks_.upper_bound(machine_.cycle());
     const std::uint64_t cycle_break =
         next_cycle_break == cycle_breaks_.end() ? UINT64_MAX : *next_cycle_break;
@@ -214,6 +292,8 @@ std::optional<Outcome> Session::advance(std::uint64_t budget) {
     moving_ = false;
     target_.reset();
     if (outcome.reason != Reason::end) {
+      // A step's landing counts as a hit of the breakpoints there, and prints their log points.
+      check_guards(true);
       if (const std::optional<sim::Stop> stop = stopped_here())
         return end_outcome(*stop, move_start_);
     }
@@ -264,6 +344,14 @@ void Session::go_back_to(std::uint64_t cycle) {
   moving_ = false;
   target_.reset();
   machine_.back_to(cycle);
+  // The hits passed on the way back are taken back; the one here, if counted, stays.
+  for (auto& guards : guards_) {
+    for (Guard& guard : guards) {
+      const auto kept = std::upper_bound(guard.hits.begin(), guard.hits.end(), machine_.cycle());
+      guard.hits.erase(kept, guard.hits.end());
+    }
+  }
+  checked_ = 0;
 }
 
 Outcome Session::step_back() {
@@ -290,16 +378,20 @@ Outcome Session::reverse_continue() {
     // Scan back a stretch at a time, each twice the one before, for the latest hit.
     std::uint64_t high = now;
     std::uint64_t span = sim::kHistoryInterval;
+    moving_ = false;
+    target_.reset();
     while (high > 0 && (!best || high > best->first)) {
-      go_back_to(high > span ? high - span : 0);
+      // The hits so far stay counted until the scan has found where it lands.
+      machine_.back_to(high > span ? high - span : 0);
       std::optional<std::uint64_t> last;
-      if (addresses[machine_.state().pc] && machine_.cycle() < high)
+      if (addresses[machine_.state().pc] && machine_.cycle() < high && check_guards(false))
         last = machine_.cycle();
       sink_->quiet = true;
       for (;;) {
         sim::Until until;
         until.addresses = addresses;
         until.cycle = high;
+        until.condition = [this](sim::Pause) { return check_guards(false).has_value(); };
         const sim::Paused paused = machine_.run_until(until);
         if (paused.why != sim::Pause::address || machine_.cycle() >= high)
           break;
@@ -322,7 +414,7 @@ Outcome Session::reverse_continue() {
   go_back_to(best->first);
   if (best->second == Reason::cycle)
     return {Reason::cycle, {}, false};
-  return {breakpoint_here().value_or(Reason::breakpoint), {}, false};
+  return {check_guards(false).value_or(Reason::breakpoint), {}, false};
 }
 
 std::vector<Frame> Session::frames() const {

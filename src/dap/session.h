@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dap/condition.h"
 #include "sim/machine.h"
 
 namespace rovan::dap {
@@ -44,6 +45,15 @@ struct Frame {
   std::uint64_t cycle = 0;
 };
 
+/// A breakpoint at an address with what it asks there: a condition, a hit count, a log message
+/// (a log point prints and runs on).
+struct Guarded {
+  std::uint8_t address = 0;
+  std::optional<Expression> condition;
+  std::optional<HitCondition> hit;
+  std::optional<LogMessage> log;
+};
+
 class Session {
  public:
   /// `output` receives each OUTPUT executed while running forwards, never while going back.
@@ -53,11 +63,14 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  /// The breakpoints, each kind replaced as a whole.
+  /// The breakpoints, each kind replaced as a whole; their hits are counted afresh.
   void set_line_breakpoints(const std::bitset<isa::kMemorySize>& addresses);
   void set_label_breakpoints(const std::bitset<isa::kMemorySize>& addresses);
   void set_instruction_breakpoints(const std::bitset<isa::kMemorySize>& addresses);
+  void set_breakpoints(Reason kind, std::vector<Guarded> breakpoints);
   void set_cycle_breakpoints(std::set<std::uint64_t> cycles);
+  /// Receives the text of each log point reached while running forwards.
+  void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
   /// Starts a move forwards; `advance` carries it out.
   void start(Move move);
@@ -73,8 +86,9 @@ class Session {
   Outcome reverse_continue();
 
   /// The breakpoint that holds where the machine is, if any: a run from reset is to stop on one
-  /// at its first boundary, which no move forwards stops at.
-  std::optional<Reason> breakpoint_here() const;
+  /// at its first boundary, which no move forwards stops at. Reaching a boundary forwards
+  /// counts its hits and prints its log points, once.
+  std::optional<Reason> breakpoint_here();
 
   const sim::Machine& machine() const { return machine_; }
   std::vector<Frame> frames() const;
@@ -106,15 +120,32 @@ class Session {
   /// Goes to boundary `cycle` of the explored run without a word to the console.
   void go_back_to(std::uint64_t cycle);
   std::bitset<isa::kMemorySize> breakpoint_addresses() const;
+  /// The breakpoints at the current boundary that stop there; forwards, each counts its hit and
+  /// prints its log message, else the hits come from the count so far.
+  std::optional<Reason> check_guards(bool forwards);
+  void index_guards();
+
+  struct Guard {
+    Guarded given;
+    Reason kind = Reason::breakpoint;
+    /// The cycles of its hits, reached forwards since it was set, in order.
+    std::vector<std::uint64_t> hits;
+  };
 
   sim::Machine machine_;
   std::function<void(std::uint64_t, std::uint8_t, std::uint8_t)> output_;
   class Sink;
   std::unique_ptr<Sink> sink_;
 
-  std::bitset<isa::kMemorySize> line_breaks_;
-  std::bitset<isa::kMemorySize> label_breaks_;
-  std::bitset<isa::kMemorySize> instruction_breaks_;
+  /// The address breakpoints of each kind (line, label, instruction), and those at each address.
+  std::array<std::vector<Guard>, 3> guards_;
+  std::array<std::vector<Guard*>, isa::kMemorySize> guards_at_;
+  std::bitset<isa::kMemorySize> guarded_;
+  /// The boundary whose breakpoints were last checked forwards (plus 1; 0 for none), and what
+  /// stopped there.
+  std::uint64_t checked_ = 0;
+  std::optional<Reason> checked_reason_;
+  std::function<void(const std::string&)> log_;
   std::set<std::uint64_t> cycle_breaks_;
   std::bitset<isa::kMemorySize> returni_sites_;
 

@@ -201,7 +201,8 @@ class Machine::History {
   std::size_t bytes() const {
     std::size_t total = kept_.capacity() * sizeof(Entry);
     for (const Entry& e : kept_)
-      total += e.snapshot.cursors.capacity() * sizeof(std::uint32_t);
+      total += e.snapshot.cursors.capacity() * sizeof(std::uint32_t) +
+               e.snapshot.outputs.capacity() * sizeof(std::uint16_t);
     return total;
   }
 
@@ -247,6 +248,7 @@ Machine::Machine(const Program& program, const Stimulus& stimulus, const Limits&
   limit_start_ = max_cycles >= 1 ? max_cycles - 1 : 0;
 
   port_index_.fill(-1);
+  outputs_.fill(-1);
   for (const auto& [port, values] : stimulus.inputs) {
     if (values.empty())
       continue;
@@ -332,6 +334,11 @@ Snapshot Machine::snapshot() const {
   }
   for (const Port& port : ports_)
     s.cursors.push_back(port.next);
+  for (std::size_t port = 0; port < outputs_.size(); ++port) {
+    if (outputs_[port] >= 0)
+      s.outputs.push_back(
+          static_cast<std::uint16_t>(port << 8 | static_cast<unsigned>(outputs_[port])));
+  }
   return s;
 }
 
@@ -343,6 +350,9 @@ void Machine::restore(const Snapshot& snapshot) {
   next_periodic_ = snapshot.next_periodic;
   for (std::size_t i = 0; i < ports_.size(); ++i)
     ports_[i].next = i < snapshot.cursors.size() ? snapshot.cursors[i] : 0;
+  outputs_.fill(-1);
+  for (const std::uint16_t output : snapshot.outputs)
+    outputs_[output >> 8] = static_cast<std::int16_t>(output & 0xFF);
 }
 
 void Machine::record() {
@@ -368,6 +378,14 @@ std::uint64_t Machine::back_to(std::uint64_t cycle) {
   }
   sink_ = sink;
   return cycle_;
+}
+
+std::uint8_t Machine::next_input(std::uint8_t port) const {
+  const int index = port_index_[port];
+  if (index < 0)
+    return 0;
+  const Port& next = ports_[static_cast<std::size_t>(index)];
+  return next.values[next.next];
 }
 
 std::uint8_t Machine::read_port(std::uint8_t number) {
@@ -501,10 +519,12 @@ inline bool Machine::execute_plain(const Op& op, State& s, std::uint64_t cycle,
       x = read_port(y);
       return true;
     case Kind::output_k:
+      outputs_[op.value] = x;
       if (sink_ != nullptr)
         sink_->output(cycle, op.value, x);
       return true;
     case Kind::output_r:
+      outputs_[y] = x;
       if (sink_ != nullptr)
         sink_->output(cycle, y, x);
       return true;
@@ -862,6 +882,7 @@ do_input_r : {
 }
 do_output_k : {
   std::uint8_t& x = r[op->x];
+  outputs_[op->value] = x;
   if (sink_ != nullptr)
     sink_->output(cycle + ran(), op->value, x);
   ++pc;
@@ -870,6 +891,7 @@ do_output_k : {
 do_output_r : {
   std::uint8_t& x = r[op->x];
   const std::uint8_t y = r[op->y];
+  outputs_[y] = x;
   if (sink_ != nullptr)
     sink_->output(cycle + ran(), y, x);
   ++pc;
@@ -1056,13 +1078,13 @@ void Machine::set_traps(const Until& until) {
 
 Paused Machine::run_until(const Until& until) {
   set_traps(until);
-  const auto holds = [&] { return !until.condition || until.condition(); };
+  const auto holds = [&](Pause why) { return !until.condition || until.condition(why); };
   bool moved = false;
   for (;;) {
     if (moved) {
       if (cycle_ >= until.cycle)
         return {Pause::cycle, {}};
-      if (until.addresses[state_.pc] && holds())
+      if (until.addresses[state_.pc] && holds(Pause::address))
         return {Pause::address, {}};
     }
     if (history_ && cycle_ >= history_->next_cycle)
@@ -1091,17 +1113,17 @@ Paused Machine::run_until(const Until& until) {
       return {Pause::stopped, done.stop};
     moved = true;
     if (done.kind == Step::Kind::interrupt) {
-      if (until.interrupt && holds())
+      if (until.interrupt && holds(Pause::interrupt))
         return {Pause::interrupt, {}};
       continue;
     }
     const Op& op = ops_[done.address];
     if (op.kind == Kind::output_k || op.kind == Kind::output_r) {
       const std::uint8_t port = op.kind == Kind::output_k ? op.value : state_.registers[op.y];
-      if (until.ports[port] && holds())
+      if (until.ports[port] && holds(Pause::port))
         return {Pause::port, {}};
     }
-    if (writes_x(op.kind) && until.registers[op.x] && holds())
+    if (writes_x(op.kind) && until.registers[op.x] && holds(Pause::register_written))
       return {Pause::register_written, {}};
   }
 }

@@ -97,6 +97,9 @@ struct Snapshot {
   std::uint32_t next_request = 0;      ///< listed requests raised up to `cycle`
   std::uint64_t next_periodic = 0;     ///< the next `interrupt every` request after `cycle`
   std::vector<std::uint32_t> cursors;  ///< each port's next value, in the stimulus's port order
+  /// The last value written to each port an OUTPUT has written to, as port × 256 + value, in
+  /// the order of the ports: a debugger's view, which decides nothing of the run.
+  std::vector<std::uint16_t> outputs;
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
@@ -110,6 +113,15 @@ struct Step {
   Stop stop;  ///< for `stopped`
 };
 
+enum class Pause : std::uint8_t {
+  stopped,  ///< the machine's own stop: `Paused::stop`
+  cycle,
+  address,
+  port,
+  interrupt,
+  register_written,
+};
+
 /// Where `run_until` is to pause besides the machine's own stops. A condition, when given, is
 /// asked only at the addresses and events named here, never at every instruction.
 struct Until {
@@ -118,16 +130,8 @@ struct Until {
   std::bitset<256> ports;                      ///< an OUTPUT to one of these ports has executed
   std::bitset<isa::kRegisterCount> registers;  ///< an instruction writing one of these has executed
   bool interrupt = false;                      ///< an interrupt entry has been made
-  std::function<bool()> condition;
-};
-
-enum class Pause : std::uint8_t {
-  stopped,  ///< the machine's own stop: `Paused::stop`
-  cycle,
-  address,
-  port,
-  interrupt,
-  register_written,
+  /// Asked with the pause it would make; false runs on.
+  std::function<bool(Pause)> condition;
 };
 
 struct Paused {
@@ -171,6 +175,10 @@ class Machine {
   std::uint64_t wait_end() const;
   const Program& program() const { return program_; }
   const isa::Instruction& instruction_at(std::uint8_t address) const { return decoded_[address]; }
+  /// The value INPUT would read from `port` next.
+  std::uint8_t next_input(std::uint8_t port) const;
+  /// The last value an OUTPUT wrote to `port`, or -1 when none has yet.
+  int last_output(std::uint8_t port) const { return outputs_[port]; }
   /// Bytes the history holds.
   std::size_t history_bytes() const;
 
@@ -215,6 +223,7 @@ class Machine {
     std::uint32_t next;
   };
   std::vector<Port> ports_;
+  std::array<std::int16_t, 256> outputs_{};
 
   // The interrupt line: requests raised so far merge into one pending request.
   std::vector<std::uint64_t> requests_;

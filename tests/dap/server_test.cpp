@@ -225,6 +225,48 @@ TEST_F(ServerTest, BreakpointsMoveToTheNextInstructionAndTheRunEndsAsRovanSimEnd
   EXPECT_TRUE(server_.ended());
 }
 
+TEST_F(ServerTest, ConditionsHitCountsAndLogPointsOfEveryBreakpointKind) {
+  launch({{"program", path("count.rvn")}});
+  const Json capabilities = request("initialize")["body"];
+  for (const char* capability :
+       {"supportsConditionalBreakpoints", "supportsHitConditionalBreakpoints", "supportsLogPoints"})
+    EXPECT_TRUE(capabilities[capability]) << capability;
+  const Json lines = request(
+      "setBreakpoints", {{"source", {{"path", path("count.rvn")}}},
+                         {"breakpoints",
+                          {{{"line", 7}, {"logMessage", "count {count}, check {check} at {cycle}"}},
+                           {{"line", 8}, {"condition", "count == 2"}},
+                           {{"line", 9}, {"hitCondition", "twice"}},
+                           {{"line", 10}, {"logMessage", "{count"}}}}});
+  const Json& placed = lines["body"]["breakpoints"];
+  EXPECT_TRUE(placed[0]["verified"]);
+  EXPECT_FALSE(placed[1]["verified"]);
+  EXPECT_EQ(
+      "condition: unknown name or number '2' (a value is two hexadecimal digits) at column 10",
+      placed[1]["message"]);
+  EXPECT_EQ(0u, placed[2]["message"].get<std::string>().find("hit count: "));
+  EXPECT_EQ("log message: a '{' without its '}' in the log message", placed[3]["message"]);
+  const Json functions = request(
+      "setFunctionBreakpoints",
+      {{"breakpoints", {{{"name", "loop"}, {"condition", "count == 02"}, {"hitCondition", "1"}}}}});
+  EXPECT_TRUE(functions["body"]["breakpoints"][0]["verified"]);
+  const Json instructions =
+      request("setInstructionBreakpoints",
+              {{"breakpoints", {{{"instructionReference", "0x04"}, {"hitCondition", "== 3"}}}}});
+  EXPECT_TRUE(instructions["body"]["breakpoints"][0]["verified"]);
+  request("configurationDone");
+  // The loop's label with count 02: the third pass, at cycle 22.
+  EXPECT_EQ("function breakpoint", events("stopped")[0]["reason"]);
+  ASSERT_EQ(1u, events("output").size());
+  EXPECT_EQ("count 01, check 00 at 4\n4 01 01\ncount 02, check 02 at 14\n14 01 02\n",
+            events("output")[0]["output"].get<std::string>());
+  EXPECT_EQ("22", variable(3, "cycle"));
+  // The third pass of XOR, a hit count that log points and conditions do not change.
+  request("continue");
+  EXPECT_EQ("instruction breakpoint", events("stopped")[0]["reason"]);
+  EXPECT_EQ("28", variable(3, "cycle"));
+}
+
 TEST_F(ServerTest, AnImageIsShownAsItsDisassembly) {
   // The image of the counting loop, word for word.
   std::string hex;

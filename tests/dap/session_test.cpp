@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -254,6 +255,106 @@ TEST_F(SessionTest, ACycleBreakpointHoldsAtTheEndOfAnEntryAndOfAReturni) {
     session_.set_cycle_breakpoints({boundary - 1});
     EXPECT_EQ(Reason::cycle, move(Move::run).reason) << boundary;
     EXPECT_EQ(boundary, session_.machine().cycle());
+  }
+}
+
+/// The boundaries of a fresh run, stepped one at a time, where the PC is `address` and `holds`
+/// says yes: where a conditional breakpoint is to stop, found without the session.
+std::vector<std::uint64_t> reference_hits(const Firmware& firmware, const sim::Stimulus& stimulus,
+                                          std::uint8_t address,
+                                          const std::function<bool(const sim::Machine&)>& holds,
+                                          std::size_t count) {
+  sim::Machine machine(firmware.words, stimulus, sim::Limits{});
+  std::vector<std::uint64_t> cycles;
+  while (cycles.size() < count) {
+    if (machine.state().pc == address && holds(machine))
+      cycles.push_back(machine.cycle());
+    if (machine.step().kind == sim::Step::Kind::stopped)
+      break;
+  }
+  return cycles;
+}
+
+TEST_F(SessionTest, AConditionStopsAtEachBoundaryWhereTheRunSatisfiesItBothWays) {
+  struct Case {
+    const char* condition;
+    std::size_t line;
+    std::function<bool(const sim::Machine&)> holds;
+  };
+  const auto r = [](const sim::Machine& m, int i) { return m.state().registers[i]; };
+  const Case cases[] = {
+      {"count >= 03", 13, [&](const sim::Machine& m) { return r(m, 0) >= 3; }},
+      {"acc >= 80 and not (Z or count < 04)", 5,
+       [&](const sim::Machine& m) { return r(m, 1) >= 0x80 && !m.state().z && r(m, 0) >= 4; }},
+      {"s2 != 00 and not IE", 17,
+       [&](const sim::Machine& m) { return r(m, 2) != 0 && !m.state().ie; }},
+      {"cycle >= 300 and out 02 >= 01", 16,
+       [&](const sim::Machine& m) { return m.cycle() >= 300 && m.last_output(2) >= 1; }},
+      {"count > s2 or cycle <= 20", 6,
+       [&](const sim::Machine& m) { return r(m, 0) > r(m, 2) || m.cycle() <= 20; }},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t address = address_of(c.line);
+    const std::vector<std::uint64_t> expected =
+        reference_hits(firmware_, stimulus_, address, c.holds, 4);
+    ASSERT_EQ(4u, expected.size()) << c.condition << ": the case is to stop four times";
+    Session session(firmware_.words, stimulus_, limits_, [](auto...) {});
+    session.set_breakpoints(
+        Reason::breakpoint,
+        {{address, Expression::compile(c.condition, firmware_, c.line), {}, {}}});
+    std::vector<std::uint64_t> stops;
+    if (session.breakpoint_here())
+      stops.push_back(0);
+    while (stops.size() < 4) {
+      session.start(Move::run);
+      std::optional<Outcome> outcome;
+      while (!(outcome = session.advance(1000))) {
+      }
+      ASSERT_EQ(Reason::breakpoint, outcome->reason) << c.condition;
+      stops.push_back(session.machine().cycle());
+    }
+    EXPECT_EQ(expected, stops) << c.condition;
+    EXPECT_EQ(Reason::breakpoint, session.reverse_continue().reason) << c.condition;
+    EXPECT_EQ(expected[2], session.machine().cycle()) << c.condition;
+  }
+}
+
+TEST_F(SessionTest, HitCountsAndLogPointsCountHitsForwardsOnlyOnce) {
+  const std::uint8_t twice = label("twice");
+  const std::vector<std::uint64_t> passes = reference_hits(
+      firmware_, stimulus_, twice, [](const sim::Machine&) { return true; }, 9);
+  const std::uint8_t bump = label("bump");
+  std::vector<std::uint64_t> logged = reference_hits(
+      firmware_, stimulus_, bump, [](const sim::Machine&) { return true; }, 100);
+  std::vector<std::string> log;
+  session_.set_log([&](const std::string& text) { log.push_back(text); });
+  session_.set_breakpoints(
+      Reason::label,
+      {{twice, {}, HitCondition::parse("% 3"), {}},
+       {bump, {}, {}, LogMessage::parse("acc {acc} at {cycle}, {{Z}} {Z}", firmware_, 10)}});
+  ASSERT_EQ(Reason::label, move(Move::run).reason);
+  EXPECT_EQ(passes[2], session_.machine().cycle());
+  // Going back takes hits back: the third hit from here is the same one again.
+  session_.step_back();
+  session_.step_back();
+  move(Move::step_in);
+  move(Move::step_in);
+  ASSERT_EQ(Reason::label, move(Move::run).reason);
+  EXPECT_EQ(passes[5], session_.machine().cycle());
+  ASSERT_EQ(Reason::label, move(Move::run).reason);
+  EXPECT_EQ(passes[8], session_.machine().cycle());
+  // Each bump passed printed once, whatever went back and forth.
+  std::erase_if(logged, [&](std::uint64_t at) { return at > session_.machine().cycle(); });
+  ASSERT_EQ(logged.size(), log.size());
+  sim::Limits limits;
+  limits.history_interval = 64;
+  sim::Machine machine(firmware_.words, stimulus_, limits);
+  machine.run_until();
+  for (std::size_t i = 0; i < logged.size(); ++i) {
+    machine.back_to(logged[i]);
+    EXPECT_EQ("acc " + isa::hex_byte(machine.state().registers[1]) + " at " +
+                  std::to_string(logged[i]) + ", {Z} " + (machine.state().z ? "1" : "0"),
+              log[i]);
   }
 }
 
