@@ -8,6 +8,7 @@
 #include "image/read_file.h"
 #include "isa/instruction.h"
 #include "isa/machine.h"
+#include "isa/text.h"
 #include "sim/report.h"
 #include "sim/stimulus.h"
 
@@ -19,7 +20,7 @@ using protocol::Type;
 
 constexpr int kThread = 1;
 constexpr std::int64_t kImageReference = 1;
-enum Scope : int { kRegisters = 1, kFlags, kMachine };
+enum Scope : int { kRegisters = 1, kFlags, kMachine, kPorts };
 /// Half the counter's range, as rovan-sim allows, so that no sum of cycles can overflow.
 constexpr std::uint64_t kLargestLimit = UINT64_MAX / 2;
 
@@ -37,8 +38,13 @@ bool same_file(const std::string& a, const std::string& b) {
   return !error && left == right;
 }
 
-const char* reason_name(Reason reason, const sim::Stop& stop) {
+const char* reason_name(Reason reason, const sim::Stop& stop, bool faults) {
   switch (reason) {
+    case Reason::data:
+      return "data breakpoint";
+    case Reason::interrupt:
+    case Reason::output:
+      return "exception";
     case Reason::step:
       return "step";
     case Reason::breakpoint:
@@ -55,9 +61,30 @@ const char* reason_name(Reason reason, const sim::Stop& stop) {
     case Reason::end:
       break;
   }
-  return stop.reason == sim::StopReason::halted || stop.reason == sim::StopReason::cycle_limit
+  return stop.reason == sim::StopReason::halted || stop.reason == sim::StopReason::cycle_limit ||
+                 !faults
              ? "end"
              : "exception";
+}
+
+/// The exception filters the client may set.
+Json exception_filters() {
+  return Json::array(
+      {{{"filter", "fault"},
+        {"label", "Faults"},
+        {"description", "Stop where the machine faults (the stops rovan-sim ends with status 1)"},
+        {"default", true}},
+       {{"filter", "interrupt"},
+        {"label", "Interrupt entries"},
+        {"description", "Stop at every interrupt entry"},
+        {"default", false}},
+       {{"filter", "output"},
+        {"label", "OUTPUT to a port"},
+        {"description", "Stop after each OUTPUT to the ports named in the condition"},
+        {"default", false},
+        {"supportsCondition", true},
+        {"conditionDescription",
+         "the ports, each two hexadecimal digits or a CONSTANT name, separated by commas"}}});
 }
 
 int exit_status(const sim::Stop& stop) {
@@ -248,6 +275,10 @@ void Server::request(const Json& message) {
                       {"supportsHitConditionalBreakpoints", true},
                       {"supportsLogPoints", true},
                       {"supportsEvaluateForHovers", false},
+                      {"exceptionBreakpointFilters", exception_filters()},
+                      {"supportsExceptionFilterOptions", true},
+                      {"supportsExceptionInfoRequest", true},
+                      {"supportsDataBreakpoints", true},
                       {"supportsSetVariable", false},
                       {"supportsDisassembleRequest", false},
                       {"supportsReadMemoryRequest", false}});
@@ -296,11 +327,20 @@ void Server::request(const Json& message) {
                 {"variablesReference", kRegisters},
                 {"expensive", false}},
                {{"name", "Flags"}, {"variablesReference", kFlags}, {"expensive", false}},
-               {{"name", "Machine"}, {"variablesReference", kMachine}, {"expensive", false}}}}});
+               {{"name", "Machine"}, {"variablesReference", kMachine}, {"expensive", false}},
+               {{"name", "Ports"}, {"variablesReference", kPorts}, {"expensive", false}}}}});
     return;
   }
   if (command == "variables")
     return variables(message, arguments);
+  if (command == "setExceptionBreakpoints")
+    return set_exception_breakpoints(message, arguments);
+  if (command == "exceptionInfo")
+    return exception_info(message);
+  if (command == "dataBreakpointInfo")
+    return data_breakpoint_info(message, arguments);
+  if (command == "setDataBreakpoints")
+    return set_data_breakpoints(message, arguments);
   if (command == "source")
     return source(message, arguments);
   if (command == "terminate") {
@@ -418,6 +458,11 @@ std::optional<std::string> Server::load(const Launch& launch) {
   place_line_breakpoints(line_breakpoints_);
   place_function_breakpoints(function_breakpoints_);
   place_instruction_breakpoints(instruction_breakpoints_);
+  place_exception_breakpoints(exception_breakpoints_);
+  place_data_breakpoints(data_breakpoints_);
+  input_ports_.clear();
+  for (const auto& entry : stimulus.inputs)
+    input_ports_.push_back(entry.first);
   return std::nullopt;
 }
 
@@ -451,9 +496,15 @@ void Server::work() {
 void Server::stopped(const Outcome& outcome) {
   flush_outputs();
   const sim::Machine& machine = session_->machine();
-  Json body = {{"reason", reason_name(outcome.reason, outcome.stop)},
+  last_stop_ = outcome;
+  Json body = {{"reason", reason_name(outcome.reason, outcome.stop, faults_)},
                {"threadId", kThread},
                {"allThreadsStopped", true}};
+  if (outcome.reason == Reason::interrupt || outcome.reason == Reason::output) {
+    const std::string text = exception_text(outcome);
+    body["description"] = text;
+    body["text"] = text;
+  }
   if (outcome.reason == Reason::end) {
     const std::string line = sim::stop_line(outcome.stop, machine.state());
     body["description"] = line;
@@ -694,6 +745,33 @@ void Server::variables(const Json& request, const Json& arguments) {
                 variable("pending request", machine.irq_pending() ? "yes" : "no"),
                 variable("stack depth", std::to_string(state.stack_depth))};
       break;
+    case kPorts: {
+      // Each port written so far or given values by the input file, as the expression language
+      // names its two sides.
+      std::bitset<256> shown;
+      for (const std::uint8_t port : input_ports_)
+        shown.set(port);
+      for (std::size_t port = 0; port < 256; ++port) {
+        if (machine.last_output(static_cast<std::uint8_t>(port)) >= 0)
+          shown.set(port);
+      }
+      for (std::size_t port = 0; port < 256; ++port) {
+        if (!shown[port])
+          continue;
+        const auto number = static_cast<std::uint8_t>(port);
+        const int last = machine.last_output(number);
+        const std::string out = "out " + isa::hex_byte(number);
+        const std::string in = "in " + isa::hex_byte(number);
+        Json written =
+            variable(out, last < 0 ? "none" : isa::hex_byte(static_cast<std::uint8_t>(last)));
+        written["evaluateName"] = out;
+        Json next = variable(in, isa::hex_byte(machine.next_input(number)));
+        next["evaluateName"] = in;
+        answer.push_back(std::move(written));
+        answer.push_back(std::move(next));
+      }
+      break;
+    }
     default:
       throw Refusal{"no variables with reference " + std::to_string(reference)};
   }
@@ -714,6 +792,204 @@ void Server::source(const Json& request, const Json& arguments) {
   if (!firmware_->virtual_text || reference != kImageReference)
     throw Refusal{"no source with reference " + std::to_string(reference)};
   respond(request, {{"content", firmware_->text}, {"mimeType", "text/x-rovan"}});
+}
+
+std::string Server::exception_text(const Outcome& outcome) const {
+  const sim::Machine& machine = session_->machine();
+  if (outcome.reason == Reason::interrupt)
+    return "interrupt entry at cycle " + std::to_string(machine.cycle() - 2);
+  const isa::Instruction& done = machine.instruction_at(machine.last_address());
+  const std::uint8_t port = done.register_form ? machine.state().registers[done.y] : done.value;
+  return "OUTPUT " + isa::hex_byte(machine.state().registers[done.x]) + " to port " +
+         isa::hex_byte(port);
+}
+
+void Server::exception_info(const Json& request) {
+  const sim::Machine& machine = session_->machine();
+  if (!last_stop_)
+    throw Refusal{"the program has not stopped for an exception"};
+  const Outcome& outcome = *last_stop_;
+  if (outcome.reason == Reason::interrupt || outcome.reason == Reason::output) {
+    respond(request, {{"exceptionId", outcome.reason == Reason::interrupt ? "interrupt" : "output"},
+                      {"description", exception_text(outcome)},
+                      {"breakMode", "always"}});
+    return;
+  }
+  if (outcome.reason == Reason::end && exit_status(outcome.stop) != 0) {
+    respond(request, {{"exceptionId", "fault"},
+                      {"description", sim::stop_line(outcome.stop, machine.state())},
+                      {"breakMode", faults_ ? "always" : "never"}});
+    return;
+  }
+  throw Refusal{"the program has not stopped for an exception"};
+}
+
+void Server::set_exception_breakpoints(const Json& request, const Json& arguments) {
+  Json given = Json::array();
+  if (const Json* filters =
+          protocol::optional_member(arguments, "arguments", "filters", Type::array)) {
+    for (const Json& filter : *filters) {
+      if (!filter.is_string())
+        throw Refusal{"arguments.filters must hold strings"};
+      given.push_back({{"filterId", filter}});
+    }
+  }
+  if (const Json* options =
+          protocol::optional_member(arguments, "arguments", "filterOptions", Type::array)) {
+    for (const Json& option : *options) {
+      if (!option.is_object())
+        throw Refusal{"arguments.filterOptions must hold objects"};
+      Json copy = {
+          {"filterId", protocol::string_member(option, "arguments.filterOptions", "filterId")}};
+      if (const Json* condition = protocol::optional_member(option, "arguments.filterOptions",
+                                                            "condition", Type::string))
+        copy["condition"] = *condition;
+      given.push_back(std::move(copy));
+    }
+  }
+  Json answers = place_exception_breakpoints(given);
+  exception_breakpoints_ = std::move(given);
+  respond(request, {{"breakpoints", std::move(answers)}});
+}
+
+Json Server::place_exception_breakpoints(const Json& given) {
+  Exceptions exceptions;
+  bool faults = given.is_null();
+  Json answers = Json::array();
+  for (const Json& filter : given.is_null() ? Json::array() : given) {
+    const std::string& id = filter["filterId"].get_ref<const std::string&>();
+    Json answer = {{"verified", true}};
+    if (id == "fault") {
+      faults = true;
+    } else if (id == "interrupt") {
+      exceptions.interrupt = true;
+    } else if (id == "output") {
+      const std::string condition = filter.value("condition", "");
+      std::bitset<256> ports;
+      std::size_t start = 0;
+      std::string wrong;
+      while (start <= condition.size()) {
+        std::size_t end = condition.find(',', start);
+        if (end == std::string::npos)
+          end = condition.size();
+        std::string name = condition.substr(start, end - start);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        std::uint8_t port = 0;
+        if (const auto constant = firmware_->constants.find(name);
+            constant != firmware_->constants.end())
+          ports.set(constant->second);
+        else if (name.size() == 2 && isa::parse_hex_byte(name, port))
+          ports.set(port);
+        else if (wrong.empty())
+          wrong = name;
+        start = end + 1;
+      }
+      if (!wrong.empty() || ports.none()) {
+        answer["verified"] = false;
+        answer["message"] = "'" + wrong +
+                            "' is not a port: name each port as two hexadecimal digits or a "
+                            "CONSTANT name, separated by commas";
+      } else {
+        exceptions.outputs |= ports;
+      }
+    } else {
+      answer["verified"] = false;
+      answer["message"] = "no exception filter '" + id + "' (fault, interrupt, output)";
+    }
+    answers.push_back(std::move(answer));
+  }
+  faults_ = faults;
+  session_->set_exceptions(exceptions);
+  return answers;
+}
+
+std::optional<std::pair<bool, std::uint8_t>> Server::data_of(const std::string& name) const {
+  std::string text = name;
+  // The Registers scope shows "s3 (count)".
+  if (const std::size_t open = text.find(" ("); open != std::string::npos)
+    text.erase(open);
+  if (text.starts_with("out ") || text.starts_with("port ")) {
+    const std::string port = text.substr(text.find(' ') + 1);
+    std::uint8_t value = 0;
+    if (const auto constant = firmware_->constants.find(port);
+        constant != firmware_->constants.end())
+      return std::pair{true, constant->second};
+    if (port.size() == 2 && isa::parse_hex_byte(port, value))
+      return std::pair{true, value};
+    return std::nullopt;
+  }
+  if (text.size() == 2 && (text[0] == 's' || text[0] == 'S') && isa::hex_digit_value(text[1]) >= 0)
+    return std::pair{false, static_cast<std::uint8_t>(isa::hex_digit_value(text[1]))};
+  if (const auto index = firmware_->register_named(text, current_line()))
+    return std::pair{false, *index};
+  return std::nullopt;
+}
+
+std::size_t Server::current_line() const {
+  return firmware_->line_of[session_->machine().state().pc].value_or(SIZE_MAX);
+}
+
+void Server::data_breakpoint_info(const Json& request, const Json& arguments) {
+  const std::string& name = protocol::string_member(arguments, "arguments", "name");
+  const std::optional<std::pair<bool, std::uint8_t>> data = data_of(name);
+  if (!data) {
+    respond(request, {{"dataId", nullptr},
+                      {"description",
+                       "only a register (s0 to sF or a NAMEREG name) or an "
+                       "output port ('out PP') can be watched"}});
+    return;
+  }
+  const std::string id = data->first ? "out " + isa::hex_byte(data->second)
+                                     : std::string(isa::register_name(data->second));
+  respond(request,
+          {{"dataId", id},
+           {"description", (data->first ? "port " + isa::hex_byte(data->second) : id) + " written"},
+           {"accessTypes", Json::array({"write"})},
+           {"canPersist", true}});
+}
+
+void Server::set_data_breakpoints(const Json& request, const Json& arguments) {
+  const Json& given = protocol::member(arguments, "arguments", "breakpoints", Type::array);
+  for (const Json& breakpoint : given) {
+    if (!breakpoint.is_object())
+      throw Refusal{"arguments.breakpoints must hold objects"};
+    protocol::string_member(breakpoint, "arguments.breakpoints", "dataId");
+  }
+  Json answers = place_data_breakpoints(given);
+  data_breakpoints_ = given;
+  respond(request, {{"breakpoints", std::move(answers)}});
+}
+
+Json Server::place_data_breakpoints(const Json& given) {
+  std::vector<DataBreakpoint> placed;
+  Json answers = Json::array();
+  for (const Json& breakpoint : given) {
+    Json answer = {{"verified", false}};
+    const std::string& id = breakpoint["dataId"].get_ref<const std::string&>();
+    const std::string access = breakpoint.value("accessType", "write");
+    if (const auto data = data_of(id); !data) {
+      answer["message"] = "'" + id + "' is no register or output port";
+    } else if (access != "write") {
+      answer["message"] = "only writes are watched";
+    } else if (breakpoint.contains("hitCondition")) {
+      answer["message"] = "a data breakpoint takes a condition, not a hit count";
+    } else {
+      try {
+        DataBreakpoint placing{data->first, data->second, {}};
+        const std::string condition = breakpoint.value("condition", "");
+        if (!condition.empty())
+          placing.condition = Expression::compile(condition, *firmware_, current_line());
+        placed.push_back(std::move(placing));
+        answer["verified"] = true;
+      } catch (const ExpressionError& error) {
+        answer["message"] = "condition: " + error.message;
+      }
+    }
+    answers.push_back(std::move(answer));
+  }
+  session_->set_data_breakpoints(std::move(placed));
+  return answers;
 }
 
 }  // namespace rovan::dap

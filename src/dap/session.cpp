@@ -103,6 +103,46 @@ void Session::set_cycle_breakpoints(std::set<std::uint64_t> cycles) {
   cycle_breaks_ = std::move(cycles);
 }
 
+void Session::set_data_breakpoints(std::vector<DataBreakpoint> breakpoints) {
+  data_breaks_ = std::move(breakpoints);
+}
+
+sim::Until Session::watches() const {
+  sim::Until until;
+  until.ports = exceptions_.outputs;
+  for (const DataBreakpoint& data : data_breaks_) {
+    if (data.port)
+      until.ports.set(data.index);
+    else
+      until.registers.set(data.index & 0xF);
+  }
+  until.interrupt = exceptions_.interrupt;
+  return until;
+}
+
+std::optional<Reason> Session::watch_stops(sim::Pause why) const {
+  if (why == sim::Pause::interrupt)
+    return exceptions_.interrupt ? std::optional(Reason::interrupt) : std::nullopt;
+  const isa::Instruction& done = machine_.instruction_at(machine_.last_address());
+  std::optional<Reason> reason;
+  if (why == sim::Pause::port) {
+    const std::uint8_t port = done.register_form ? machine_.state().registers[done.y] : done.value;
+    for (const DataBreakpoint& data : data_breaks_) {
+      if (data.port && data.index == port && (!data.condition || data.condition->holds(machine_)))
+        return Reason::data;
+    }
+    if (exceptions_.outputs[port])
+      reason = Reason::output;
+  } else if (why == sim::Pause::register_written) {
+    for (const DataBreakpoint& data : data_breaks_) {
+      if (!data.port && data.index == done.x &&
+          (!data.condition || data.condition->holds(machine_)))
+        return Reason::data;
+    }
+  }
+  return reason;
+}
+
 std::bitset<isa::kMemorySize> Session::breakpoint_addresses() const {
   return guarded_;
 }
@@ -235,20 +275,29 @@ std::optional<Outcome> Session::run_forwards(std::uint64_t budget_end) {
         return end_outcome(step.stop, move_start_);
       if (passed_cycle_break(step.cycle))
         return Outcome{Reason::cycle, {}, false};
+      if (step.kind == sim::Step::Kind::interrupt && exceptions_.interrupt)
+        return Outcome{Reason::interrupt, {}, false};
       if (auto outcome = arrived())
         return outcome;
       continue;
     }
-    sim::Until until;
+    sim::Until until = watches();
     until.addresses = breakpoint_addresses() | returni_sites_;
     if (target_)
       until.addresses.set(target_->pc);
     until.interrupt = true;
     // A breakpoint whose condition, hit count or log point says to run on is passed inside the
-    // machine's loop, without a pause.
+    // machine's loop, without a pause; so is a watch whose condition is false.
+    watch_reason_.reset();
     until.condition = [this](sim::Pause why) {
+      if (why == sim::Pause::port || why == sim::Pause::register_written) {
+        watch_reason_ = watch_stops(why);
+        return watch_reason_.has_value();
+      }
+      if (why == sim::Pause::interrupt)
+        return true;
       const std::uint8_t pc = machine_.state().pc;
-      if (why != sim::Pause::address || returni_sites_[pc] || (target_ && target_->pc == pc))
+      if (returni_sites_[pc] || (target_ && target_->pc == pc))
         return true;
       return check_guards(true).has_value();
     };
@@ -269,6 +318,13 @@ std::optional<Outcome> Session::run_forwards(std::uint64_t budget_end) {
     switch (paused.why) {
       case sim::Pause::stopped:
         return end_outcome(paused.stop, move_start_);
+      case sim::Pause::port:
+      case sim::Pause::register_written:
+        return Outcome{*watch_reason_, {}, false};
+      case sim::Pause::interrupt:
+        if (exceptions_.interrupt)
+          return Outcome{Reason::interrupt, {}, false};
+        break;
       case sim::Pause::cycle:
         if (machine_.cycle() >= cycle_break)
           return Outcome{Reason::cycle, {}, false};
@@ -309,6 +365,8 @@ std::optional<Outcome> Session::advance(std::uint64_t budget) {
         return finish({Reason::step, {}, false});
       if (passed_cycle_break(step.cycle))
         return finish({Reason::cycle, {}, false});
+      if (step.kind == sim::Step::Kind::interrupt && exceptions_.interrupt)
+        return finish({Reason::interrupt, {}, false});
       if (step.kind == sim::Step::Kind::interrupt) {
         // The instruction has not run yet: back from the routine, step over it.
         target_ = Return{depth, step.address};
@@ -373,9 +431,10 @@ Outcome Session::reverse_continue() {
       break;
     }
   }
+  const sim::Until watched = watches();
   const std::bitset<isa::kMemorySize> addresses = breakpoint_addresses();
-  if (addresses.any()) {
-    // Scan back a stretch at a time, each twice the one before, for the latest hit.
+  if (addresses.any() || watched.ports.any() || watched.registers.any() || watched.interrupt) {
+    // Scan back a stretch at a time, each twice the one before, for the latest stop.
     std::uint64_t high = now;
     std::uint64_t span = sim::kHistoryInterval;
     moving_ = false;
@@ -383,24 +442,36 @@ Outcome Session::reverse_continue() {
     while (high > 0 && (!best || high > best->first)) {
       // The hits so far stay counted until the scan has found where it lands.
       machine_.back_to(high > span ? high - span : 0);
-      std::optional<std::uint64_t> last;
-      if (addresses[machine_.state().pc] && machine_.cycle() < high && check_guards(false))
-        last = machine_.cycle();
+      std::optional<std::pair<std::uint64_t, Reason>> last;
+      if (addresses[machine_.state().pc] && machine_.cycle() < high) {
+        if (const std::optional<Reason> reason = check_guards(false))
+          last = {machine_.cycle(), *reason};
+      }
       sink_->quiet = true;
       for (;;) {
-        sim::Until until;
+        sim::Until until = watched;
         until.addresses = addresses;
         until.cycle = high;
-        until.condition = [this](sim::Pause) { return check_guards(false).has_value(); };
+        std::optional<Reason> reason;
+        until.condition = [&](sim::Pause why) {
+          reason = why == sim::Pause::address ? check_guards(false) : watch_stops(why);
+          return reason.has_value();
+        };
         const sim::Paused paused = machine_.run_until(until);
-        if (paused.why != sim::Pause::address || machine_.cycle() >= high)
+        if (paused.why == sim::Pause::stopped || paused.why == sim::Pause::cycle)
           break;
-        last = machine_.cycle();
+        // A write or an entry just before the stretch's end stops at its end; the current
+        // boundary's own is where the scan began.
+        const std::uint64_t at = machine_.cycle();
+        if (at < high || (at == high && paused.why != sim::Pause::address && high < now))
+          last = {at, *reason};
+        if (at >= high)
+          break;
       }
       sink_->quiet = false;
       if (last) {
-        if (!best || *last > best->first)
-          best = {*last, Reason::breakpoint};
+        if (!best || last->first > best->first)
+          best = last;
         break;
       }
       high = high > span ? high - span : 0;
@@ -412,9 +483,7 @@ Outcome Session::reverse_continue() {
     return {Reason::entry, {}, false};
   }
   go_back_to(best->first);
-  if (best->second == Reason::cycle)
-    return {Reason::cycle, {}, false};
-  return {check_guards(false).value_or(Reason::breakpoint), {}, false};
+  return {best->second, {}, false};
 }
 
 std::vector<Frame> Session::frames() const {

@@ -26,8 +26,11 @@ enum class Reason : std::uint8_t {
   cycle,        ///< a function breakpoint `cycle N`
   instruction,  ///< an instruction breakpoint
   pause,
-  entry,  ///< back at the start of the run
-  end,    ///< the machine stopped: `Outcome::stop`
+  entry,      ///< back at the start of the run
+  end,        ///< the machine stopped: `Outcome::stop`
+  data,       ///< a data breakpoint: a register or a port written
+  interrupt,  ///< the exception filter of interrupt entries
+  output,     ///< the exception filter of OUTPUTs to chosen ports
 };
 
 struct Outcome {
@@ -54,6 +57,21 @@ struct Guarded {
   std::optional<LogMessage> log;
 };
 
+/// A data breakpoint: a register (by number) or an output port written, and the condition
+/// asked after the write.
+struct DataBreakpoint {
+  bool port = false;
+  std::uint8_t index = 0;
+  std::optional<Expression> condition;
+};
+
+/// The exception filters that stop a run besides its end: each interrupt entry, and each OUTPUT
+/// to one of `outputs`.
+struct Exceptions {
+  bool interrupt = false;
+  std::bitset<256> outputs;
+};
+
 class Session {
  public:
   /// `output` receives each OUTPUT executed while running forwards, never while going back.
@@ -69,6 +87,8 @@ class Session {
   void set_instruction_breakpoints(const std::bitset<isa::kMemorySize>& addresses);
   void set_breakpoints(Reason kind, std::vector<Guarded> breakpoints);
   void set_cycle_breakpoints(std::set<std::uint64_t> cycles);
+  void set_data_breakpoints(std::vector<DataBreakpoint> breakpoints);
+  void set_exceptions(const Exceptions& exceptions) { exceptions_ = exceptions; }
   /// Receives the text of each log point reached while running forwards.
   void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
@@ -124,6 +144,10 @@ class Session {
   /// prints its log message, else the hits come from the count so far.
   std::optional<Reason> check_guards(bool forwards);
   void index_guards();
+  /// What the run pauses at besides addresses: the watched ports, registers and entries.
+  sim::Until watches() const;
+  /// Whether a pause of the machine for a watch is a stop, and why; asked right after it.
+  std::optional<Reason> watch_stops(sim::Pause why) const;
 
   struct Guard {
     Guarded given;
@@ -147,6 +171,10 @@ class Session {
   std::optional<Reason> checked_reason_;
   std::function<void(const std::string&)> log_;
   std::set<std::uint64_t> cycle_breaks_;
+  std::vector<DataBreakpoint> data_breaks_;
+  Exceptions exceptions_;
+  /// Why the latest watch pause of the machine stops.
+  std::optional<Reason> watch_reason_;
   std::bitset<isa::kMemorySize> returni_sites_;
 
   /// Interrupt entries and RETURNIs, in the order of the run, up to `explored_`.

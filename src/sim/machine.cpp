@@ -1109,6 +1109,7 @@ Paused Machine::run_until(const Until& until) {
       }
     }
     const Step done = step();
+    last_address_ = done.address;
     if (done.kind == Step::Kind::stopped)
       return {Pause::stopped, done.stop};
     moved = true;

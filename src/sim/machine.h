@@ -175,6 +175,9 @@ class Machine {
   std::uint64_t wait_end() const;
   const Program& program() const { return program_; }
   const isa::Instruction& instruction_at(std::uint8_t address) const { return decoded_[address]; }
+  /// The address of the instruction that the latest port or register pause of `run_until` came
+  /// after (and that its condition is asked about).
+  std::uint8_t last_address() const { return last_address_; }
   /// The value INPUT would read from `port` next.
   std::uint8_t next_input(std::uint8_t port) const;
   /// The last value an OUTPUT wrote to `port`, or -1 when none has yet.
@@ -213,6 +216,7 @@ class Machine {
   std::uint64_t cycle_ = 0;
   int stack_limit_ = 0;
   std::uint64_t limit_start_ = 0;  ///< an instruction starting here or later would end too late
+  std::uint8_t last_address_ = 0;
 
   // The input ports: each listed port's values and cursor; other ports read 00.
   std::vector<std::vector<std::uint8_t>> port_values_;

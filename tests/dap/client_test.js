@@ -177,6 +177,72 @@ test('label, cycle and instruction breakpoints, forwards and backwards', async (
   await expectExact(dc, 'step back');
 });
 
+test('a condition stops at the first boundary where rovan-sim\'s state satisfies it', async (dc) => {
+  await dc.launch({program: file('prog.rvn'), input: file('prog.in')});
+  const placed = await dc.setBreakpointsRequest({
+    source: {path: file('prog.rvn')},
+    breakpoints: [{line: 7, condition: 'count == 05 and in 05 == 22'}, {line: 8, condition: 'count =='}],
+  });
+  assert.deepStrictEqual(placed.body.breakpoints.map((b) => b.verified), [true, false]);
+  assert.match(placed.body.breakpoints[1].message, /^condition: an operand expected at the end/);
+  await stopAfter(dc, dc.configurationDoneRequest(), 'breakpoint');
+  const cycle = await expectExact(dc, 'the condition');
+  const reference = simulate(file('prog.hex'), cycle, file('prog.in'));
+  assert.match(reference.line, /PC 03 .* regs 05 /);
+  // No boundary before it satisfies the condition: going back finds none.
+  await stopAfter(dc, dc.reverseContinueRequest({threadId: 1}), 'entry');
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'breakpoint');
+  assert.strictEqual(await expectExact(dc, 'the condition again'), cycle);
+});
+
+test('each exception filter and data breakpoint stops after its event, as rovan-sim shows it', async (dc) => {
+  const init = await dc.initializeRequest();
+  assert.deepStrictEqual(init.body.exceptionBreakpointFilters.map((f) => f.filter),
+                         ['fault', 'interrupt', 'output']);
+  await dc.launchRequest({program: file('prog.rvn'), input: file('prog.in'), stopOnEntry: true});
+  await stopAfter(dc, dc.configurationDoneRequest(), 'entry');
+  await dc.setExceptionBreakpointsRequest({filters: ['interrupt']});
+  let stopped = await stopAfter(dc, dc.continueRequest({threadId: 1}), 'exception');
+  assert.match(stopped.body.description, /^interrupt entry at cycle 4[0-4]$/);
+  assert.strictEqual((await topFrames(dc))[0].line, 23);
+  await expectExact(dc, 'the interrupt entry');
+  const info = await dc.customRequest('exceptionInfo', {threadId: 1});
+  assert.strictEqual(info.body.exceptionId, 'interrupt');
+  await dc.setExceptionBreakpointsRequest(
+      {filters: [], filterOptions: [{filterId: 'output', condition: '02'}]});
+  stopped = await stopAfter(dc, dc.continueRequest({threadId: 1}), 'exception');
+  assert.strictEqual(stopped.body.description, 'OUTPUT 11 to port 02');
+  let cycle = await expectExact(dc, 'the OUTPUT to port 02');
+  let outputs = simulate(file('prog.hex'), cycle, file('prog.in')).outputs.trim().split('\n');
+  assert.strictEqual(outputs[outputs.length - 1], `${cycle - 2} 02 11`);
+  await dc.setExceptionBreakpointsRequest({filters: []});
+  // A register written, by its name in the Registers scope, and a port by its Ports scope name.
+  const acc = await dc.customRequest('dataBreakpointInfo', {name: 's1 (acc)', variablesReference: 1});
+  assert.strictEqual(acc.body.dataId, 's1');
+  const port = await dc.customRequest('dataBreakpointInfo', {name: 'out 01', variablesReference: 4});
+  assert.strictEqual(port.body.dataId, 'out 01');
+  const none = await dc.customRequest('dataBreakpointInfo', {name: 'in 05', variablesReference: 4});
+  assert.strictEqual(none.body.dataId, null);
+  await dc.customRequest('setDataBreakpoints', {breakpoints: [{dataId: 's1', condition: 'acc >= 80'}]});
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'data breakpoint');
+  cycle = await expectExact(dc, 'acc written');
+  assert.match(simulate(file('prog.hex'), cycle, file('prog.in')).line, / regs .. ([89A-F].) /);
+  await stopAfter(dc, dc.stepBackRequest({threadId: 1}), 'step');
+  assert.ok([12, 15].includes((await topFrames(dc))[0].line));
+  await dc.customRequest('setDataBreakpoints', {breakpoints: [{dataId: 'out 01'}]});
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'data breakpoint');
+  cycle = await expectExact(dc, 'port 01 written');
+  outputs = simulate(file('prog.hex'), cycle, file('prog.in')).outputs.trim().split('\n');
+  assert.match(outputs[outputs.length - 1], new RegExp(`^${cycle - 2} 01 `));
+  const ports = (await dc.variablesRequest({variablesReference: 4})).body.variables;
+  assert.strictEqual(ports.find((v) => v.name === 'out 01').value,
+                     outputs[outputs.length - 1].split(' ')[2]);
+  // Going back lands on the write before, with its state as the forward run had it.
+  await stopAfter(dc, dc.reverseContinueRequest({threadId: 1}), 'data breakpoint');
+  const before = await expectExact(dc, 'port 01 written before');
+  assert.ok(before < cycle);
+});
+
 test('an image is shown as rovan-dis shows it, and its end is rovan-sim\'s', async (dc) => {
   const outputs = [];
   dc.on('output', (event) => outputs.push(event.body));

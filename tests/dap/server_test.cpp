@@ -267,6 +267,42 @@ TEST_F(ServerTest, ConditionsHitCountsAndLogPointsOfEveryBreakpointKind) {
   EXPECT_EQ("28", variable(3, "cycle"));
 }
 
+TEST_F(ServerTest, FiltersAndDataBreakpointsSayWhatTheyCannotWatch) {
+  write_file(folder_.path() / "fault.rvn",
+             "            CONSTANT leds, 01\nstart:      LOAD s0, 07\n            RETURN\n");
+  launch({{"program", path("fault.rvn")}});
+  const Json filters =
+      request("setExceptionBreakpoints", {{"filters", {"interrupt", "nothing"}},
+                                          {"filterOptions",
+                                           {{{"filterId", "output"}, {"condition", "leds, 7F"}},
+                                            {{"filterId", "output"}, {"condition", "leds, 100"}},
+                                            {{"filterId", "output"}}}}})["body"]["breakpoints"];
+  ASSERT_EQ(5u, filters.size());
+  EXPECT_TRUE(filters[0]["verified"]);
+  EXPECT_EQ("no exception filter 'nothing' (fault, interrupt, output)", filters[1]["message"]);
+  EXPECT_TRUE(filters[2]["verified"]);
+  EXPECT_EQ(0u, filters[3]["message"].get<std::string>().find("'100' is not a port"));
+  EXPECT_FALSE(filters[4]["verified"]);
+  const Json data =
+      request("setDataBreakpoints", {{"breakpoints",
+                                      {{{"dataId", "sG"}},
+                                       {{"dataId", "s1"}, {"accessType", "readWrite"}},
+                                       {{"dataId", "out leds"}, {"hitCondition", "3"}},
+                                       {{"dataId", "s1"}, {"condition", "s1 =="}},
+                                       {{"dataId", "out 7F"}}}}})["body"]["breakpoints"];
+  ASSERT_EQ(5u, data.size());
+  EXPECT_EQ("'sG' is no register or output port", data[0]["message"]);
+  EXPECT_EQ("only writes are watched", data[1]["message"]);
+  EXPECT_EQ("a data breakpoint takes a condition, not a hit count", data[2]["message"]);
+  EXPECT_EQ(0u, data[3]["message"].get<std::string>().find("condition: "));
+  EXPECT_TRUE(data[4]["verified"]);
+  // Without the fault filter, a fault is the run's end like a halt; the exit status stays 1.
+  request("configurationDone");
+  EXPECT_EQ("end", events("stopped")[0]["reason"]);
+  EXPECT_EQ(1, events("exited")[0]["exitCode"]);
+  EXPECT_EQ("never", request("exceptionInfo")["body"]["breakMode"]);
+}
+
 TEST_F(ServerTest, AnImageIsShownAsItsDisassembly) {
   // The image of the counting loop, word for word.
   std::string hex;

@@ -319,6 +319,91 @@ TEST_F(SessionTest, AConditionStopsAtEachBoundaryWhereTheRunSatisfiesItBothWays)
   }
 }
 
+TEST_F(SessionTest, ExceptionFiltersAndDataBreakpointsStopAfterTheirEventBothWays) {
+  struct Case {
+    const char* what;
+    std::function<void(Session&)> set;
+    Reason reason;
+    /// Whether the step just taken by a fresh run makes the boundary after it a stop.
+    std::function<bool(const sim::Step&, const sim::Machine&)> stops;
+  };
+  const auto written = [](const sim::Step& step, const sim::Machine& m, unsigned r) {
+    const isa::Instruction& in = m.instruction_at(step.address);
+    return step.kind == sim::Step::Kind::instruction && in.x == r &&
+           (in.operation <= isa::Operation::rl || in.operation == isa::Operation::input);
+  };
+  const auto output_to = [](const sim::Step& step, const sim::Machine& m, unsigned port) {
+    const isa::Instruction& in = m.instruction_at(step.address);
+    return step.kind == sim::Step::Kind::instruction && in.operation == isa::Operation::output &&
+           (in.register_form ? m.state().registers[in.y] : in.value) == port;
+  };
+  const Case cases[] = {
+      {"every interrupt entry",
+       [](Session& s) {
+         s.set_exceptions({true, {}});
+       },
+       Reason::interrupt,
+       [](const sim::Step& step, const sim::Machine&) {
+         return step.kind == sim::Step::Kind::interrupt;
+       }},
+      {"OUTPUT to port 02",
+       [](Session& s) {
+         s.set_exceptions({false, std::bitset<256>().set(2)});
+       },
+       Reason::output,
+       [&](const sim::Step& step, const sim::Machine& m) { return output_to(step, m, 2); }},
+      {"port 01 written with acc over 40",
+       [&](Session& s) {
+         s.set_data_breakpoints({{true, 1, Expression::compile("acc > 40", firmware_, 5)}});
+       },
+       Reason::data,
+       [&](const sim::Step& step, const sim::Machine& m) {
+         return output_to(step, m, 1) && m.state().registers[1] > 0x40;
+       }},
+      {"acc written",
+       [](Session& s) {
+         s.set_data_breakpoints({{false, 1, {}}});
+       },
+       Reason::data,
+       [&](const sim::Step& step, const sim::Machine& m) { return written(step, m, 1); }},
+      {"s2 written, and count, when it is 03",
+       [&](Session& s) {
+         s.set_data_breakpoints(
+             {{false, 2, {}}, {false, 0, Expression::compile("count == 03", firmware_, 6)}});
+       },
+       Reason::data,
+       [&](const sim::Step& step, const sim::Machine& m) {
+         return written(step, m, 2) || (written(step, m, 0) && m.state().registers[0] == 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    sim::Machine reference(firmware_.words, stimulus_, sim::Limits{});
+    std::vector<std::uint64_t> expected;
+    while (expected.size() < 4) {
+      const sim::Step step = reference.step();
+      ASSERT_NE(sim::Step::Kind::stopped, step.kind) << c.what;
+      if (c.stops(step, reference))
+        expected.push_back(reference.cycle());
+    }
+    Session session(firmware_.words, stimulus_, limits_, [](auto...) {});
+    c.set(session);
+    std::vector<std::uint64_t> stops;
+    while (stops.size() < 4) {
+      session.start(Move::run);
+      std::optional<Outcome> outcome;
+      while (!(outcome = session.advance(1000))) {
+      }
+      ASSERT_EQ(c.reason, outcome->reason) << c.what;
+      stops.push_back(session.machine().cycle());
+    }
+    EXPECT_EQ(expected, stops) << c.what;
+    EXPECT_EQ(c.reason, session.reverse_continue().reason) << c.what;
+    EXPECT_EQ(expected[2], session.machine().cycle()) << c.what;
+    EXPECT_EQ(c.reason, session.reverse_continue().reason) << c.what;
+    EXPECT_EQ(expected[1], session.machine().cycle()) << c.what;
+  }
+}
+
 TEST_F(SessionTest, HitCountsAndLogPointsCountHitsForwardsOnlyOnce) {
   const std::uint8_t twice = label("twice");
   const std::vector<std::uint64_t> passes = reference_hits(
