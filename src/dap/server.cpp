@@ -96,7 +96,7 @@ Json variable(const std::string& name, const std::string& value) {
   return {{"name", name}, {"value", value}, {"variablesReference", 0}};
 }
 
-std::string flag(bool set) {
+std::string flag_text(bool set) {
   return set ? "1" : "0";
 }
 
@@ -274,12 +274,12 @@ void Server::request(const Json& message) {
                       {"supportsConditionalBreakpoints", true},
                       {"supportsHitConditionalBreakpoints", true},
                       {"supportsLogPoints", true},
-                      {"supportsEvaluateForHovers", false},
+                      {"supportsEvaluateForHovers", true},
                       {"exceptionBreakpointFilters", exception_filters()},
                       {"supportsExceptionFilterOptions", true},
                       {"supportsExceptionInfoRequest", true},
                       {"supportsDataBreakpoints", true},
-                      {"supportsSetVariable", false},
+                      {"supportsSetVariable", true},
                       {"supportsDisassembleRequest", false},
                       {"supportsReadMemoryRequest", false}});
     return;
@@ -333,6 +333,10 @@ void Server::request(const Json& message) {
   }
   if (command == "variables")
     return variables(message, arguments);
+  if (command == "setVariable")
+    return set_variable(message, arguments);
+  if (command == "evaluate")
+    return evaluate(message, arguments);
   if (command == "setExceptionBreakpoints")
     return set_exception_breakpoints(message, arguments);
   if (command == "exceptionInfo")
@@ -735,9 +739,9 @@ void Server::variables(const Json& request, const Json& arguments) {
       }
       break;
     case kFlags:
-      answer = {variable("Z", flag(state.z)), variable("C", flag(state.c)),
-                variable("IE", flag(state.ie)), variable("saved Z", flag(state.saved_z)),
-                variable("saved C", flag(state.saved_c))};
+      answer = {variable("Z", flag_text(state.z)), variable("C", flag_text(state.c)),
+                variable("IE", flag_text(state.ie)), variable("saved Z", flag_text(state.saved_z)),
+                variable("saved C", flag_text(state.saved_c))};
       break;
     case kMachine:
       answer = {variable("PC", isa::hex_byte(state.pc)),
@@ -990,6 +994,63 @@ Json Server::place_data_breakpoints(const Json& given) {
   }
   session_->set_data_breakpoints(std::move(placed));
   return answers;
+}
+
+void Server::set_variable(const Json& request, const Json& arguments) {
+  if (busy())
+    throw Refusal{"the program is running: pause it first"};
+  const std::uint32_t reference =
+      protocol::unsigned_member(arguments, "arguments", "variablesReference");
+  std::string name = protocol::string_member(arguments, "arguments", "name");
+  const std::string& value = protocol::string_member(arguments, "arguments", "value");
+  if (const std::size_t open = name.find(" ("); open != std::string::npos)
+    name.erase(open);
+  sim::State state = session_->machine().state();
+  bool* flag = nullptr;
+  std::uint8_t* byte = nullptr;
+  if (reference == kRegisters && name.size() == 2 && name[0] == 's' &&
+      isa::hex_digit_value(name[1]) >= 0) {
+    byte = &state.registers[static_cast<std::size_t>(isa::hex_digit_value(name[1]))];
+  } else if (reference == kFlags) {
+    flag = name == "Z"         ? &state.z
+           : name == "C"       ? &state.c
+           : name == "IE"      ? &state.ie
+           : name == "saved Z" ? &state.saved_z
+           : name == "saved C" ? &state.saved_c
+                               : nullptr;
+  }
+  if (flag == nullptr && byte == nullptr)
+    throw Refusal{"only the registers and the flags can be changed, not '" + name + "'"};
+  std::uint64_t number = 0;
+  if (flag != nullptr && (value == "0" || value == "1")) {
+    number = value == "1" ? 1 : 0;
+  } else {
+    try {
+      number = Expression::compile(value, *firmware_, current_line()).value(session_->machine());
+    } catch (const ExpressionError& error) {
+      throw Refusal{"'" + value + "': " + error.message};
+    }
+  }
+  if (number > (flag != nullptr ? 1u : 0xFFu))
+    throw Refusal{"'" + value + "' does not fit " + name +
+                  (flag != nullptr ? " (0 or 1)" : " (00 to FF)")};
+  if (flag != nullptr)
+    *flag = number != 0;
+  else
+    *byte = static_cast<std::uint8_t>(number);
+  session_->change(state);
+  respond(request, {{"value", flag != nullptr ? flag_text(*flag)
+                                              : isa::hex_byte(static_cast<std::uint8_t>(number))}});
+}
+
+void Server::evaluate(const Json& request, const Json& arguments) {
+  const std::string& text = protocol::string_member(arguments, "arguments", "expression");
+  try {
+    const Expression expression = Expression::compile(text, *firmware_, current_line());
+    respond(request, {{"result", expression.show(session_->machine())}, {"variablesReference", 0}});
+  } catch (const ExpressionError& error) {
+    throw Refusal{error.message};
+  }
 }
 
 }  // namespace rovan::dap

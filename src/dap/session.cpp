@@ -402,6 +402,15 @@ void Session::go_back_to(std::uint64_t cycle) {
   moving_ = false;
   target_.reset();
   machine_.back_to(cycle);
+  if (!edits_.empty() && edits_.back() > machine_.cycle()) {
+    // Back before a change: the change is undone, and the run after here is the one it was.
+    const std::uint64_t now = machine_.cycle();
+    machine_.forget_after(now);
+    while (!edits_.empty() && edits_.back() > now)
+      edits_.pop_back();
+    std::erase_if(events_, [&](const Event& event) { return event.cycle >= now; });
+    explored_ = now;
+  }
   // The hits passed on the way back are taken back; the one here, if counted, stays.
   for (auto& guards : guards_) {
     for (Guard& guard : guards) {
@@ -410,6 +419,21 @@ void Session::go_back_to(std::uint64_t cycle) {
     }
   }
   checked_ = 0;
+}
+
+void Session::change(const sim::State& state) {
+  moving_ = false;
+  target_.reset();
+  machine_.change(state);
+  const std::uint64_t now = machine_.cycle();
+  if (edits_.empty() || edits_.back() != now)
+    edits_.push_back(now);
+  std::erase_if(events_, [&](const Event& event) { return event.cycle >= now; });
+  explored_ = now;
+  for (auto& guards : guards_) {
+    for (Guard& guard : guards)
+      std::erase_if(guard.hits, [&](std::uint64_t cycle) { return cycle > now; });
+  }
 }
 
 Outcome Session::step_back() {
@@ -440,8 +464,13 @@ Outcome Session::reverse_continue() {
     moving_ = false;
     target_.reset();
     while (high > 0 && (!best || high > best->first)) {
-      // The hits so far stay counted until the scan has found where it lands.
-      machine_.back_to(high > span ? high - span : 0);
+      // The hits so far stay counted until the scan has found where it lands. A stretch starts
+      // no earlier than a change inside it: a run from before would not pass through it.
+      std::uint64_t low = high > span ? high - span : 0;
+      const auto edit = std::lower_bound(edits_.begin(), edits_.end(), high);
+      if (edit != edits_.begin() && *std::prev(edit) > low)
+        low = *std::prev(edit);
+      machine_.back_to(low);
       std::optional<std::pair<std::uint64_t, Reason>> last;
       if (addresses[machine_.state().pc] && machine_.cycle() < high) {
         if (const std::optional<Reason> reason = check_guards(false))
@@ -474,7 +503,7 @@ Outcome Session::reverse_continue() {
           best = last;
         break;
       }
-      high = high > span ? high - span : 0;
+      high = low;
       span *= 2;
     }
   }

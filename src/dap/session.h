@@ -110,6 +110,10 @@ class Session {
   /// counts its hits and prints its log points, once.
   std::optional<Reason> breakpoint_here();
 
+  /// Puts an edited state in place at this boundary: what the run did after it is forgotten, and
+  /// the run goes on from the changed state.
+  void change(const sim::State& state);
+
   const sim::Machine& machine() const { return machine_; }
   std::vector<Frame> frames() const;
   /// Where the machine stops at its current boundary, when it does.
@@ -179,6 +183,9 @@ class Session {
 
   /// Interrupt entries and RETURNIs, in the order of the run, up to `explored_`.
   std::vector<Event> events_;
+  /// The cycles where the state was changed by hand, in order: the run since the first differs
+  /// from the program's own.
+  std::vector<std::uint64_t> edits_;
   std::uint64_t explored_ = 0;
 
   bool moving_ = false;

@@ -183,9 +183,11 @@ class Machine::History {
 
   explicit History(std::uint64_t interval) : interval_(interval) {}
 
-  void add(Snapshot snapshot) {
+  /// A pinned snapshot (a changed state) is never thinned: a run restored from before it would
+  /// not pass through the change.
+  void add(Snapshot snapshot, bool pinned = false) {
     next_cycle = snapshot.cycle >= kNever - interval_ ? kNever : snapshot.cycle + interval_;
-    kept_.push_back({count_++, std::move(snapshot)});
+    kept_.push_back({count_++, std::move(snapshot), pinned});
     if (count_ % kPerLevel == 0)
       thin();
   }
@@ -206,17 +208,36 @@ class Machine::History {
     return total;
   }
 
+  /// Forgets the snapshots at and after `cycle`: the run from there is another.
+  void forget_from(std::uint64_t cycle) {
+    std::erase_if(kept_, [&](const Entry& e) { return e.snapshot.cycle >= cycle; });
+    // The reset's snapshot is number 0, which thinning never takes.
+    if (kept_.empty())
+      count_ = 0;
+    next_cycle = cycle;
+  }
+
+  /// Forgets the snapshots after `cycle`: the run from there is to be taken again.
+  void forget_after(std::uint64_t cycle) {
+    std::erase_if(kept_, [&](const Entry& e) { return e.snapshot.cycle > cycle; });
+    const std::uint64_t newest = kept_.back().snapshot.cycle;
+    next_cycle = newest >= kNever - interval_ ? kNever : newest + interval_;
+  }
+
   std::uint64_t next_cycle = 0;  ///< the next snapshot is taken at the first boundary from here
 
  private:
   struct Entry {
     std::uint64_t number;
     Snapshot snapshot;
+    bool pinned = false;
   };
 
   void thin() {
     const std::uint64_t newest = count_ - 1;
     std::erase_if(kept_, [&](const Entry& e) {
+      if (e.pinned)
+        return false;
       const std::uint64_t age = newest - e.number;
       const int level = static_cast<int>(std::bit_width(1 + age / kPerLevel)) - 1;
       return (e.number & ((std::uint64_t{1} << level) - 1)) != 0;
@@ -353,6 +374,19 @@ void Machine::restore(const Snapshot& snapshot) {
   outputs_.fill(-1);
   for (const std::uint16_t output : snapshot.outputs)
     outputs_[output >> 8] = static_cast<std::int16_t>(output & 0xFF);
+}
+
+void Machine::change(const State& state) {
+  state_ = state;
+  if (history_) {
+    history_->forget_from(cycle_);
+    history_->add(snapshot(), true);
+  }
+}
+
+void Machine::forget_after(std::uint64_t cycle) {
+  if (history_)
+    history_->forget_after(cycle);
 }
 
 void Machine::record() {

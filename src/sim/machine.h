@@ -158,6 +158,14 @@ class Machine {
   /// the address.
   Paused run_until(const Until& until = {});
 
+  /// Puts `state` in place of the state at this boundary, as a debugger's user edits it: the run
+  /// goes on from the changed state, and the history after this boundary is forgotten (before
+  /// it, the run was the same).
+  void change(const State& state);
+  /// Forgets the history after `cycle` (for a debugger that undoes a change made after it by
+  /// going back before it): running on from there records the run anew.
+  void forget_after(std::uint64_t cycle);
+
   Snapshot snapshot() const;
   void restore(const Snapshot& snapshot);
   /// Goes back (or forward) to the boundary at or before `cycle` of this run, found by restoring

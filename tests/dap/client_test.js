@@ -243,6 +243,40 @@ test('each exception filter and data breakpoint stops after its event, as rovan-
   assert.ok(before < cycle);
 });
 
+test('setVariable then continue equals a fresh run from the changed state; evaluate', async (dc) => {
+  const program = (s1) => `start: LOAD s0, 00\n       LOAD s1, ${s1}\nloop:  ADD s0, s1\n` +
+      '       OUTPUT s0, 01\n       JUMP NC, loop\ndone:  JUMP done\n';
+  fs.writeFileSync(file('edit.rvn'), program('10'));
+  fs.writeFileSync(file('edited.rvn'), program('33'));
+  for (const name of ['edit', 'edited'])
+    assert.strictEqual(childProcess.spawnSync(...command(rovanPath, [name]), {cwd: folder}).status, 0);
+  const outputs = [];
+  dc.on('output', (event) => outputs.push(event.body));
+  await dc.launch({program: file('edit.rvn'), stopOnEntry: true});
+  await stopAfter(dc, dc.configurationDoneRequest(), 'entry');
+  await stopAfter(dc, dc.stepInRequest({threadId: 1}), 'step');
+  await stopAfter(dc, dc.stepInRequest({threadId: 1}), 'step');
+  const set = await dc.setVariableRequest({variablesReference: 1, name: 's1', value: '33'});
+  assert.strictEqual(set.body.value, '33');
+  await assert.rejects(dc.setVariableRequest({variablesReference: 2, name: 'Z', value: '02'}),
+                       /does not fit Z \(0 or 1\)/);
+  for (const [expression, context, result] of
+       [['s1', 'hover', '33'], ['s1 == 33 and s0 == 00', 'repl', '1'], ['cycle', 'watch', '4']]) {
+    const answer = await dc.evaluateRequest({expression, context, frameId: 1});
+    assert.strictEqual(answer.body.result, result, expression);
+  }
+  await assert.rejects(dc.evaluateRequest({expression: 's1 ==', context: 'repl'}),
+                       /an operand expected at the end/);
+  const exited = dc.waitForEvent('exited');
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'end');
+  const reference = simulate(file('edited.hex'), 10000000, null);
+  assert.strictEqual((await exited).body.exitCode, reference.status);
+  assert.strictEqual(outputs.filter((o) => o.category === 'stdout').map((o) => o.output).join(''),
+                     reference.outputs);
+  assert.strictEqual(outputs.filter((o) => o.category === 'stderr').map((o) => o.output).join(''),
+                     reference.line + '\n');
+});
+
 test('an image is shown as rovan-dis shows it, and its end is rovan-sim\'s', async (dc) => {
   const outputs = [];
   dc.on('output', (event) => outputs.push(event.body));

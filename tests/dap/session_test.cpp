@@ -479,10 +479,81 @@ TEST_F(SessionTest, OutputsAreToldOnceEachTimeTheRunPassesThemForwards) {
   EXPECT_FALSE(move(Move::step_in).newly_ended);
 }
 
+TEST_F(SessionTest, AChangedStateRunsOnAsAFreshRunFromItAndForgetsTheOldFuture) {
+  // Far into the run, past a few interrupt entries, so that the history after it is long.
+  session_.set_cycle_breakpoints({2600});
+  ASSERT_EQ(Reason::cycle, move(Move::run).reason);
+  session_.set_cycle_breakpoints({});
+  const std::uint64_t at = session_.machine().cycle();
+  // The fresh run: the forward run's snapshot at this boundary, with the same edit.
+  sim::Limits limits = limits_;
+  limits.history_interval = sim::kHistoryInterval;
+  sim::Machine fresh(firmware_.words, stimulus_, limits);
+  ASSERT_EQ(at, fresh.back_to(at));
+  sim::Snapshot changed = fresh.snapshot();
+  changed.state.registers[0] = 0xF0;  // count: the loop ends sooner
+  changed.state.z = !changed.state.z;
+  changed.state.ie = false;  // no more interrupts
+  EXPECT_FALSE(changed.state == session_.machine().state());
+  session_.change(changed.state);
+  sim::Machine reference(firmware_.words, stimulus_, limits_);
+  reference.restore(changed);
+  const sim::Stop expected = reference.run_until().stop;
+  printed_.clear();
+  const Outcome end = move(Move::run);
+  ASSERT_EQ(Reason::end, end.reason);
+  EXPECT_EQ(expected, end.stop);
+  EXPECT_TRUE(reference.state() == session_.machine().state());
+  EXPECT_FALSE(printed_.empty());
+  for (const Printed& printed : printed_)
+    EXPECT_NE(2, printed.port) << "an interrupt routine ran after interrupts were disabled";
+  // Going back within the changed run lands on its states.
+  for (int i = 0; i < 30; ++i)
+    session_.step_back();
+  sim::Machine back(firmware_.words, stimulus_, limits_);
+  back.restore(changed);
+  back.run_until([&] {
+    sim::Until until;
+    until.cycle = session_.machine().cycle();
+    return until;
+  }());
+  EXPECT_EQ(back.cycle(), session_.machine().cycle());
+  EXPECT_TRUE(back.state() == session_.machine().state());
+  // Back before the change undoes it: the run is the program's own again, both ways.
+  session_.reverse_continue();
+  EXPECT_EQ(0u, session_.machine().cycle());
+  session_.set_cycle_breakpoints({at + 4});
+  ASSERT_EQ(Reason::cycle, move(Move::run).reason);
+  expect_exact("past the undone change");
+  session_.set_cycle_breakpoints({});
+  ASSERT_EQ(Reason::end, move(Move::run).reason);
+  for (int i = 0; i < 5; ++i)
+    session_.step_back();
+  expect_exact("back from the end of the undone change");
+}
+
 sim::Stimulus every_1000() {
   sim::Stimulus stimulus;
   stimulus.interrupt_every = 1000;
   return stimulus;
+}
+
+TEST_F(SessionTest, AChangeStaysInTheHistoryHoweverLongTheRunAfterIt) {
+  sim::Limits limits = limits_;
+  limits.history_interval = 16;  // thinned many times over in this run
+  sim::Machine machine(firmware_.words, every_1000(), limits);
+  machine.back_to(1000);
+  sim::State state = machine.state();
+  state.registers[5] = 0x5A;  // no instruction touches s5
+  machine.change(state);
+  machine.run_until();
+  ASSERT_GT(machine.cycle(), 1'000'000u);
+  for (const std::uint64_t cycle : {1000u, 1002u, 5000u, 999'998u}) {
+    machine.back_to(cycle);
+    EXPECT_EQ(0x5A, machine.state().registers[5]) << cycle;
+  }
+  machine.back_to(998);
+  EXPECT_EQ(0, machine.state().registers[5]);
 }
 
 // The machine waits at `done` for requests that keep coming, so the run ends at the limit of
