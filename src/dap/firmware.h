@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/labels.h"
 #include "sim/machine.h"
 
 namespace rovan::dap {
@@ -30,8 +31,13 @@ struct Firmware {
   std::array<std::optional<std::size_t>, isa::kMemorySize> line_of{};
   /// Each line that places a word, with its address.
   std::map<std::size_t, std::uint8_t> address_at_line;
-  /// Labels by name.
+  /// Labels by name, and in the order of the text (as a labels listing holds them).
   std::map<std::string, std::uint8_t> labels;
+  std::vector<image::Label> label_list;
+  /// What the Disassembly view shows at each address, as rovan-dis writes it: the label placed
+  /// there (when any) and the statement, "" for a word that is no instruction.
+  std::array<std::string, isa::kMemorySize> symbol_at;
+  std::array<std::string, isa::kMemorySize> statement_at;
   /// CONSTANT names by name.
   std::map<std::string, std::uint8_t> constants;
   /// The NAMEREG names of each register, in the order of the text.

@@ -165,6 +165,41 @@ Guarded guard_of(const Json& breakpoint, std::uint8_t address, const Firmware& f
   return guarded;
 }
 
+/// The base64 text of `bytes`.
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned group = static_cast<unsigned>(bytes[i]) << 16 |
+                           (i + 1 < bytes.size() ? static_cast<unsigned>(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? bytes[i + 2] : 0u);
+    text += kDigits[group >> 18 & 63];
+    text += kDigits[group >> 12 & 63];
+    text += i + 1 < bytes.size() ? kDigits[group >> 6 & 63] : '=';
+    text += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+  }
+  return text;
+}
+
+/// A whole-number member, or 0 when it is absent.
+std::int64_t integer_or_0(const Json& arguments, const char* name) {
+  const Json* given = protocol::optional_member(arguments, "arguments", name, Type::integer);
+  return given != nullptr ? given->get<std::int64_t>() : 0;
+}
+
+/// The word address a memory reference names ("0x1F", "31").
+std::int64_t memory_reference(const Json& arguments) {
+  const std::string& reference = protocol::string_member(arguments, "arguments", "memoryReference");
+  const std::optional<std::uint8_t> address = address_of(reference, 0);
+  if (!address)
+    throw Refusal{"not an address of program memory (00 to FF): '" + reference + "'"};
+  return *address;
+}
+
+/// Instructions and bytes one request may ask for: far more than the memory holds.
+constexpr std::int64_t kMostAsked = 1 << 16;
+
 }  // namespace
 
 Server::Server(std::function<void(const Json&)> send, std::uint64_t slice)
@@ -280,8 +315,8 @@ void Server::request(const Json& message) {
                       {"supportsExceptionInfoRequest", true},
                       {"supportsDataBreakpoints", true},
                       {"supportsSetVariable", true},
-                      {"supportsDisassembleRequest", false},
-                      {"supportsReadMemoryRequest", false}});
+                      {"supportsDisassembleRequest", true},
+                      {"supportsReadMemoryRequest", true}});
     return;
   }
   if (command == "disconnect") {
@@ -333,6 +368,10 @@ void Server::request(const Json& message) {
   }
   if (command == "variables")
     return variables(message, arguments);
+  if (command == "disassemble")
+    return disassemble(message, arguments);
+  if (command == "readMemory")
+    return read_memory(message, arguments);
   if (command == "setVariable")
     return set_variable(message, arguments);
   if (command == "evaluate")
@@ -1051,6 +1090,71 @@ void Server::evaluate(const Json& request, const Json& arguments) {
   } catch (const ExpressionError& error) {
     throw Refusal{error.message};
   }
+}
+
+void Server::disassemble(const Json& request, const Json& arguments) {
+  const std::int64_t base = memory_reference(arguments);
+  // Two bytes a word: an offset in bytes moves by whole words.
+  const std::int64_t offset = integer_or_0(arguments, "offset");
+  const std::int64_t first = integer_or_0(arguments, "instructionOffset");
+  const Json& count = protocol::member(arguments, "arguments", "instructionCount", Type::integer);
+  if (count.get<std::int64_t>() < 0 || count.get<std::int64_t>() > kMostAsked ||
+      offset < -kMostAsked || offset > kMostAsked || first < -kMostAsked || first > kMostAsked)
+    throw Refusal{"at most " + std::to_string(kMostAsked) +
+                  " instructions, and offsets within as many"};
+  Json instructions = Json::array();
+  for (std::int64_t i = 0; i < count.get<std::int64_t>(); ++i) {
+    const std::int64_t at = base + offset / 2 + first + i;
+    if (at < 0 || at >= static_cast<std::int64_t>(isa::kMemorySize)) {
+      // Outside program memory: placeholders, so the view can scroll to its ends.
+      const std::string address =
+          (at < 0 ? "-0x" : "0x") + isa::hex_word(static_cast<std::uint16_t>(at < 0 ? -at : at));
+      instructions.push_back(
+          {{"address", address}, {"instruction", ""}, {"presentationHint", "invalid"}});
+      continue;
+    }
+    const auto address = static_cast<std::uint8_t>(at);
+    const std::string& statement = firmware_->statement_at[address];
+    Json json = {{"address", "0x" + isa::hex_byte(address)},
+                 {"instructionBytes", isa::hex_word(firmware_->words[address])},
+                 {"instruction", statement.empty() ? "(not an instruction)" : statement}};
+    if (!firmware_->symbol_at[address].empty())
+      json["symbol"] = firmware_->symbol_at[address];
+    if (const auto line = firmware_->line_of[address]) {
+      json["location"] = source_json();
+      json["line"] = client_line(*line);
+    }
+    instructions.push_back(std::move(json));
+  }
+  respond(request, {{"instructions", std::move(instructions)}});
+}
+
+void Server::read_memory(const Json& request, const Json& arguments) {
+  const std::int64_t base = memory_reference(arguments);
+  const std::int64_t offset = integer_or_0(arguments, "offset");
+  const Json& count = protocol::member(arguments, "arguments", "count", Type::integer);
+  if (count.get<std::int64_t>() < 0 || count.get<std::int64_t>() > kMostAsked ||
+      offset < -kMostAsked || offset > kMostAsked)
+    throw Refusal{"at most " + std::to_string(kMostAsked) + " bytes, and an offset within as many"};
+  // Each word as two bytes, the high one first: word N is bytes 2N and 2N + 1.
+  constexpr std::int64_t kBytes = 2 * static_cast<std::int64_t>(isa::kMemorySize);
+  const std::int64_t start = 2 * base + offset;
+  const std::int64_t wanted = count.get<std::int64_t>();
+  if (start < 0 || start >= kBytes) {
+    respond(request, {{"address", "0x" + isa::hex_byte(static_cast<std::uint8_t>(base))},
+                      {"unreadableBytes", wanted}});
+    return;
+  }
+  std::vector<std::uint8_t> bytes;
+  for (std::int64_t at = start; at < std::min(start + wanted, kBytes); ++at) {
+    const std::uint16_t word = firmware_->words[static_cast<std::size_t>(at / 2)];
+    bytes.push_back(static_cast<std::uint8_t>(at % 2 == 0 ? word >> 8 : word & 0xFF));
+  }
+  Json body = {{"address", "0x" + isa::hex_byte(static_cast<std::uint8_t>(start / 2))},
+               {"data", base64(bytes)}};
+  if (const std::int64_t left = wanted - static_cast<std::int64_t>(bytes.size()); left > 0)
+    body["unreadableBytes"] = left;
+  respond(request, std::move(body));
 }
 
 }  // namespace rovan::dap

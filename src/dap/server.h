@@ -78,6 +78,8 @@ class Server {
   std::optional<std::pair<bool, std::uint8_t>> data_of(const std::string& name) const;
   /// The line of the current instruction, where names are read; past the end when it has none.
   std::size_t current_line() const;
+  void disassemble(const Json& request, const Json& arguments);
+  void read_memory(const Json& request, const Json& arguments);
   void set_variable(const Json& request, const Json& arguments);
   void evaluate(const Json& request, const Json& arguments);
   void stack_trace(const Json& request, const Json& arguments);

@@ -53,6 +53,7 @@ fs.writeFileSync(file('fault.rvn'), 'start: LOAD s0, 07\n       RETURN\n');
 for (const name of ['prog', 'fault']) {
   const run = childProcess.spawnSync(...command(rovanPath, [name]), {cwd: folder});
   assert.strictEqual(run.status, 0, `rovan ${name}: ${run.stdout}`);
+  fs.copyFileSync(file('labels.txt'), file(`${name}.labels.txt`));
 }
 
 /// rovan-sim on the same image and input, stopped at `cycles`: its stop line and exit status.
@@ -296,6 +297,59 @@ test('an image is shown as rovan-dis shows it, and its end is rovan-sim\'s', asy
   assert.strictEqual(text.replace(/\r\n/g, '\n'), dis.stdout.toString('latin1').replace(/\r\n/g, '\n'));
 });
 
+/// rovan-dis's lines that place a word, by address: [label, statement, word].
+function disassembled(args) {
+  const text = childProcess.spawnSync(...command(disPath, args)).stdout.toString('latin1');
+  const placed = new Map();
+  for (const line of text.split(/\r?\n/)) {
+    const match = /^(?:([^ :;]+):)? *([^;]*?) *; ([0-9A-F]{2})  ([0-9A-F]{4})$/.exec(line);
+    if (match)
+      placed.set(parseInt(match[3], 16), [match[1], match[2], match[4]]);
+  }
+  return placed;
+}
+
+for (const [launch, dis] of [[{program: file('prog.hex')}, [file('prog.hex')]],
+                             [{program: file('prog.rvn')}, ['-l', file('prog.labels.txt'), file('prog.hex')]]]) {
+  test(`the Disassembly view and memory of ${path.basename(launch.program)} are rovan-dis's text ` +
+       'and the image\'s words', async (dc) => {
+    const init = await dc.initializeRequest();
+    assert.ok(init.body.supportsDisassembleRequest && init.body.supportsReadMemoryRequest);
+    await dc.launchRequest({...launch, input: file('prog.in'), stopOnEntry: true});
+    await stopAfter(dc, dc.configurationDoneRequest(), 'entry');
+    const answer = await dc.customRequest('disassemble',
+        {memoryReference: '0x00', instructionOffset: -2, instructionCount: 260});
+    const instructions = answer.body.instructions;
+    assert.strictEqual(instructions.length, 260);
+    assert.strictEqual(instructions[0].presentationHint, 'invalid');
+    assert.strictEqual(instructions[259].presentationHint, 'invalid');
+    const expected = disassembled(dis);
+    assert.ok(expected.size > 10);
+    for (const [address, [label, statement, word]] of expected) {
+      const shown = instructions[address + 2];
+      assert.strictEqual(shown.address, '0x' + address.toString(16).toUpperCase().padStart(2, '0'));
+      assert.deepStrictEqual([shown.symbol, shown.instruction, shown.instructionBytes],
+                             [label, statement, word], `address ${address}`);
+    }
+    // Memory: each word as two bytes, the high one first, as the image holds them.
+    const words = fs.readFileSync(file('prog.hex'), 'latin1').split(/\r?\n/).filter((l) => l);
+    const memory = await dc.customRequest('readMemory', {memoryReference: '0x00', count: 512});
+    const bytes = Buffer.from(memory.body.data, 'base64');
+    assert.strictEqual(bytes.length, 512);
+    for (let a = 0; a < 256; ++a)
+      assert.strictEqual(bytes.readUInt16BE(2 * a).toString(16).toUpperCase().padStart(4, '0'),
+                         words[a], `word ${a}`);
+    const tail = await dc.customRequest('readMemory', {memoryReference: '0xFF', offset: 1, count: 4});
+    assert.strictEqual(tail.body.unreadableBytes, 3);
+    // Each frame points into the view.
+    await dc.setExceptionBreakpointsRequest({filters: ['interrupt']});
+    await stopAfter(dc, dc.continueRequest({threadId: 1}), 'exception');
+    const frames = await topFrames(dc);
+    assert.strictEqual(frames[0].instructionPointerReference, '0xFF');
+    assert.match(frames[1].instructionPointerReference, /^0x[0-9A-F]{2}$/);
+  });
+}
+
 test('a fault ends with status 1, as rovan-sim ends', async (dc) => {
   await dc.launch({program: file('fault.rvn')});
   const exited = dc.waitForEvent('exited');
@@ -361,6 +415,8 @@ async function brokenFrames() {
   assert.deepStrictEqual(await ended, {code: 1, signal: null});
 }
 
+// A promise that never settles empties the event loop, and node would end with status 0.
+process.exitCode = 1;
 (async () => {
   for (const {name, body} of tests) {
     const dc = client();
@@ -377,6 +433,7 @@ async function brokenFrames() {
   }
   await brokenFrames();
   console.log('PASS: broken frames are refused, and a client that vanishes ends the adapter');
+  process.exitCode = 0;
 })().catch((error) => {
   console.error(error);
   process.exit(1);
