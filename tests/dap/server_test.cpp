@@ -303,6 +303,44 @@ TEST_F(ServerTest, FiltersAndDataBreakpointsSayWhatTheyCannotWatch) {
   EXPECT_EQ("never", request("exceptionInfo")["body"]["breakMode"]);
 }
 
+TEST_F(ServerTest, SetVariableAndEvaluateSayWhatTheyCannotDo) {
+  launch({{"program", path("count.rvn")}, {"stopOnEntry", true}});
+  request("configurationDone");
+  request("next");  // LOAD count, 00: the ADD is next
+  struct Case {
+    int reference;
+    const char* name;
+    const char* value;
+    const char* message;  // empty: accepted, the value shown
+  };
+  const Case cases[] = {
+      {1, "s1", "FF", ""},
+      {1, "s0 (count)", "check", ""},  // another register's value, by its name
+      {2, "C", "1", ""},
+      {2, "IE", "s1", "'s1' does not fit IE (0 or 1)"},
+      {1, "s2", "1FF",
+       "'1FF': unknown name or number '1FF' (a value is two hexadecimal digits) at "
+       "column 1"},
+      {3, "PC", "05", "only the registers and the flags can be changed, not 'PC'"},
+  };
+  for (const Case& c : cases) {
+    const Json answer = request(
+        "setVariable", {{"variablesReference", c.reference}, {"name", c.name}, {"value", c.value}});
+    if (*c.message == '\0')
+      EXPECT_TRUE(answer["success"]) << c.name << ": " << answer.dump();
+    else
+      EXPECT_EQ(c.message, answer["message"]) << c.name;
+  }
+  EXPECT_EQ("FF", variable(1, "s0 (count)"));
+  EXPECT_EQ("1", variable(2, "C"));
+  EXPECT_EQ("1", request("evaluate", {{"expression", "count == s1 and C"}})["body"]["result"]);
+  EXPECT_EQ("an empty expression", request("evaluate", {{"expression", " "}})["message"]);
+  // The run goes on from the changed state: count FF + 1 sets Z and C.
+  request("next");
+  EXPECT_EQ("00", variable(1, "s0 (count)"));
+  EXPECT_EQ("1", variable(2, "Z"));
+}
+
 TEST_F(ServerTest, AnImageIsShownAsItsDisassembly) {
   // The image of the counting loop, word for word.
   std::string hex;
