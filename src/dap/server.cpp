@@ -1084,8 +1084,17 @@ void Server::set_variable(const Json& request, const Json& arguments) {
 
 void Server::evaluate(const Json& request, const Json& arguments) {
   const std::string& text = protocol::string_member(arguments, "arguments", "expression");
+  // NAMEREG names read as they stand at the frame's line (the values are the machine's).
+  std::size_t line = current_line();
+  if (const Json* frame =
+          protocol::optional_member(arguments, "arguments", "frameId", Type::unsigned_integer)) {
+    const std::vector<Frame> frames = session_->frames();
+    const std::size_t id = frame->get<std::size_t>();
+    if (id >= 1 && id <= frames.size())
+      line = firmware_->line_of[frames[id - 1].address].value_or(SIZE_MAX);
+  }
   try {
-    const Expression expression = Expression::compile(text, *firmware_, current_line());
+    const Expression expression = Expression::compile(text, *firmware_, line);
     respond(request, {{"result", expression.show(session_->machine())}, {"variablesReference", 0}});
   } catch (const ExpressionError& error) {
     throw Refusal{error.message};
