@@ -841,7 +841,7 @@ std::string Server::exception_text(const Outcome& outcome) const {
   const sim::Machine& machine = session_->machine();
   if (outcome.reason == Reason::interrupt)
     return "interrupt entry at cycle " + std::to_string(machine.cycle() - 2);
-  const isa::Instruction& done = machine.instruction_at(machine.last_address());
+  const isa::Instruction& done = machine.instruction_at(session_->event_address());
   const std::uint8_t port = done.register_form ? machine.state().registers[done.y] : done.value;
   return "OUTPUT " + isa::hex_byte(machine.state().registers[done.x]) + " to port " +
          isa::hex_byte(port);

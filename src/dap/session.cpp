@@ -320,6 +320,7 @@ std::optional<Outcome> Session::run_forwards(std::uint64_t budget_end) {
         return end_outcome(paused.stop, move_start_);
       case sim::Pause::port:
       case sim::Pause::register_written:
+        event_address_ = machine_.last_address();
         return Outcome{*watch_reason_, {}, false};
       case sim::Pause::interrupt:
         if (exceptions_.interrupt)
@@ -472,6 +473,7 @@ Outcome Session::reverse_continue() {
         low = *std::prev(edit);
       machine_.back_to(low);
       std::optional<std::pair<std::uint64_t, Reason>> last;
+      std::uint8_t last_address = 0;
       if (addresses[machine_.state().pc] && machine_.cycle() < high) {
         if (const std::optional<Reason> reason = check_guards(false))
           last = {machine_.cycle(), *reason};
@@ -492,15 +494,19 @@ Outcome Session::reverse_continue() {
         // A write or an entry just before the stretch's end stops at its end; the current
         // boundary's own is where the scan began.
         const std::uint64_t at = machine_.cycle();
-        if (at < high || (at == high && paused.why != sim::Pause::address && high < now))
+        if (at < high || (at == high && paused.why != sim::Pause::address && high < now)) {
           last = {at, *reason};
+          last_address = machine_.last_address();
+        }
         if (at >= high)
           break;
       }
       sink_->quiet = false;
       if (last) {
-        if (!best || last->first > best->first)
+        if (!best || last->first > best->first) {
           best = last;
+          event_address_ = last_address;
+        }
         break;
       }
       high = low;

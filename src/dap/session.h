@@ -115,6 +115,9 @@ class Session {
   void change(const sim::State& state);
 
   const sim::Machine& machine() const { return machine_; }
+  /// The address of the instruction whose write or OUTPUT made the latest stop for a data
+  /// breakpoint or an OUTPUT filter.
+  std::uint8_t event_address() const { return event_address_; }
   std::vector<Frame> frames() const;
   /// Where the machine stops at its current boundary, when it does.
   std::optional<sim::Stop> stopped_here();
@@ -179,6 +182,7 @@ class Session {
   Exceptions exceptions_;
   /// Why the latest watch pause of the machine stops.
   std::optional<Reason> watch_reason_;
+  std::uint8_t event_address_ = 0;
   std::bitset<isa::kMemorySize> returni_sites_;
 
   /// Interrupt entries and RETURNIs, in the order of the run, up to `explored_`.

@@ -216,6 +216,10 @@ test('each exception filter and data breakpoint stops after its event, as rovan-
   let cycle = await expectExact(dc, 'the OUTPUT to port 02');
   let outputs = simulate(file('prog.hex'), cycle, file('prog.in')).outputs.trim().split('\n');
   assert.strictEqual(outputs[outputs.length - 1], `${cycle - 2} 02 11`);
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'exception');
+  stopped = await stopAfter(dc, dc.reverseContinueRequest({threadId: 1}), 'exception');
+  assert.strictEqual(stopped.body.description, 'OUTPUT 11 to port 02');
+  assert.strictEqual(await expectExact(dc, 'back to the OUTPUT to port 02'), cycle);
   await dc.setExceptionBreakpointsRequest({filters: []});
   // A register written, by its name in the Registers scope, and a port by its Ports scope name.
   const acc = await dc.customRequest('dataBreakpointInfo', {name: 's1 (acc)', variablesReference: 1});
