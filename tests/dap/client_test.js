@@ -354,13 +354,17 @@ for (const [launch, dis] of [[{program: file('prog.hex')}, [file('prog.hex')]],
   });
 }
 
-test('a fault ends with status 1, as rovan-sim ends', async (dc) => {
+test('a fault ends with status 1, as rovan-sim ends, and is the fault filter\'s exception', async (dc) => {
   await dc.launch({program: file('fault.rvn')});
   const exited = dc.waitForEvent('exited');
   await stopAfter(dc, dc.configurationDoneRequest(), 'exception');
   assert.strictEqual((await exited).body.exitCode, 1);
-  assert.strictEqual(simulate(file('fault.hex'), 10000000).status, 1);
+  const reference = simulate(file('fault.hex'), 10000000);
+  assert.strictEqual(reference.status, 1);
   await expectExact(dc, 'the fault', file('fault.hex'), null);
+  const info = await dc.customRequest('exceptionInfo', {threadId: 1});
+  assert.deepStrictEqual([info.body.exceptionId, info.body.description, info.body.breakMode],
+                         ['fault', reference.line, 'always']);
 });
 
 test('step back and reverse continue from the end of ten million cycles', async (dc) => {
