@@ -88,6 +88,8 @@ void Session::set_breakpoints(Reason kind, std::vector<Guarded> breakpoints) {
 }
 
 void Session::index_guards() {
+  // What stopped at this boundary is asked again of the breakpoints now set.
+  checked_ = 0;
   for (auto& at : guards_at_)
     at.clear();
   guarded_.reset();
