@@ -377,13 +377,15 @@ def bench_lsp_buffer(lsp, rovan, templates, work, repeat):
 DAP_CYCLES = 1_000_000_000
 DAP_STEP_TARGET_MS = 10
 DAP_RATE_TARGET = 0.9
+DAP_CONDITION_TARGET = 100e6
 
 
 def bench_dap(dap_steps, rovan, sim, templates, work, repeat):
     """The debug adapter's rows: processor time from request to answer for a step and a step back
     at the end of a run of 10^9 cycles, and the instructions per second of processor time of the
     continue that ran there, with ten breakpoints never hit, against rovan-sim's on the same
-    program (bench/dap_steps.cpp); the best of `repeat` runs of each."""
+    program, and of a continue past a breakpoint in the hot loop whose condition is false
+    (bench/dap_steps.cpp); the best of `repeat` runs of each."""
     folder = os.path.join(work, "dap")
     os.makedirs(folder, exist_ok=True)
     for name in ("ROM_form.coe", "ROM_form.vhd"):
@@ -403,7 +405,7 @@ def bench_dap(dap_steps, rovan, sim, templates, work, repeat):
     for _ in range(max(1, repeat)):
         fields = subprocess.run([dap_steps, os.path.join(folder, "bench.rvn"), str(DAP_CYCLES),
                                  "50"], capture_output=True, text=True, check=True).stdout.split()
-        if len(fields) != 5:
+        if len(fields) != 6:
             sys.exit("measuring the debug adapter failed")
         results.append([float(field) for field in fields])
     step = min(r[0] for r in results)
@@ -411,6 +413,7 @@ def bench_dap(dap_steps, rovan, sim, templates, work, repeat):
     back = min(r[2] for r in results)
     back_worst = max(r[3] for r in results)
     rate = max(r[4] for r in results)
+    conditional = max(r[5] for r in results)
     print()
     print(f"debug adapter: step {step:.3f} ms (worst {step_worst:.3f}), step back at the end of "
           f"{DAP_CYCLES:,} cycles {back:.3f} ms (worst {back_worst:.3f}) of processor time")
@@ -431,7 +434,13 @@ def bench_dap(dap_steps, rovan, sim, templates, work, repeat):
     ok = rate >= DAP_RATE_TARGET * sim_rate
     print(("met:    " if ok else "MISSED: ") +
           f"continue keeps at least {DAP_RATE_TARGET:.0%} of rovan-sim's instructions per second")
-    return met and ok
+    print(f"debug adapter: continue past a false condition every ten instructions "
+          f"{conditional / 1e6:.0f} M instructions per second of processor time")
+    held = conditional >= DAP_CONDITION_TARGET
+    print(("met:    " if held else "MISSED: ") +
+          f"a false condition in the hot loop keeps at least {DAP_CONDITION_TARGET / 1e6:.0f} M "
+          "instructions per second")
+    return met and ok and held
 
 
 # What bench/run can measure, in the order it runs them; `--parts` picks some.

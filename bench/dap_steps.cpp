@@ -1,10 +1,12 @@
 // The debug adapter's rows of bench/run: processor time from a request to its answer for a step
 // and a step back, and the instructions per second of processor time of a continue whose
-// breakpoints are never hit. The adapter is driven in-process, every message framed and read
+// breakpoints are never hit, and of one past a breakpoint in the hot loop whose condition is
+// false each time it is asked. The adapter is driven in-process, every message framed and read
 // back as it travels through the pipe, so only the adapter's own work is timed.
 //
 //   dap_steps SOURCE CYCLES [REPEAT]
 //     prints: step-median-ms step-worst-ms back-median-ms back-worst-ms instructions-per-second
+//             instructions-per-second-past-a-false-condition
 
 #include <time.h>
 
@@ -89,9 +91,17 @@ int main(int argc, char** argv) {
     back.push_back(client.until_stopped("stepBack", {{"threadId", 1}}));
   for (int i = 0; i < repeat; ++i)
     step.push_back(client.until_stopped("stepIn", {{"threadId", 1}}));
-  std::printf("%.3f %.3f %.3f %.3f %.0f\n", median(step),
+  // The label `inner` starts the hot loop: its condition is asked every ten instructions.
+  Client conditional;
+  conditional.send("initialize", {{"adapterID", "rovan"}});
+  conditional.send("launch", {{"program", argv[1]}, {"maxCycles", cycles}});
+  conditional.send("setFunctionBreakpoints",
+                   {{"breakpoints", {{{"name", "inner"}, {"condition", "s6 == 01 and not C"}}}}});
+  const double conditional_ms = conditional.until_stopped("configurationDone");
+  std::printf("%.3f %.3f %.3f %.3f %.0f %.0f\n", median(step),
               *std::max_element(step.begin(), step.end()), median(back),
               *std::max_element(back.begin(), back.end()),
-              static_cast<double>(cycles / 2) / (run_ms / 1e3));
+              static_cast<double>(cycles / 2) / (run_ms / 1e3),
+              static_cast<double>(cycles / 2) / (conditional_ms / 1e3));
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "codegen/columns.h"
 #include "codegen/encode.h"
+#include "isa/language.h"
 #include "model/failure.h"
 #include "model/record.h"
 #include "model/run.h"
@@ -34,6 +35,26 @@ int memory_address(std::string_view address) {
   if (!value)
     throw Failure(kOutOfLimits);
   return *value;
+}
+
+/// The names a statement defines, with what they stand for once every pass has resolved them.
+void add_symbols(Run& run, const Record& record, std::size_t statement) {
+  const auto add = [&](SymbolFact::Kind kind, const std::string& name, std::string_view value) {
+    if (const std::optional<std::uint8_t> number = address_value(value))
+      run.facts->symbols.push_back({kind, name, *number, statement});
+  };
+  if (!record.label.empty())
+    add(SymbolFact::Kind::label, record.label,
+        find_label(run.labels, record.label, run.labels.entries.size()));
+  const std::optional<isa::Directive> directive =
+      isa::directive_named(to_upper(record.instruction));
+  if (directive == isa::Directive::constant) {
+    add(SymbolFact::Kind::constant, record.operand1,
+        find_constant(run.constants, record.operand1, run.constants.entries.size()));
+  } else if (directive == isa::Directive::namereg && record.op1_value.size() == 2) {
+    // OP1 VALUE names the register as "s3".
+    add(SymbolFact::Kind::register_name, record.op2_value, "0" + record.op1_value.substr(1));
+  }
 }
 
 }  // namespace
@@ -67,6 +88,7 @@ void write_assembly_log(Run& run) {
         fact.word = word;
         fact.instruction = instruction;
       }
+      add_symbols(run, record, statement);
     }
     ++statement;
   } while (!in.at_end());

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/run_control.h"
 #include "dis/disassemble.h"
+#include "dis/filter.h"
 #include "image/image.h"
 #include "image/labels.h"
 #include "image/read_file.h"
-#include "lsp/analysis.h"
 
 namespace rovan::dap {
 
@@ -23,22 +24,17 @@ bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && lower(text.substr(text.size() - end.size())) == end;
 }
 
-int hex_value(const std::string& text) {
-  if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-      }))
-    return -1;
-  return std::stoi(text, nullptr, 16);
-}
-
-/// "FILE:LINE:COLUMN: error: TEXT", as `rovan --diagnostics` names the file.
-std::string report_text(const std::string& path, const lsp::Analysis& analysis) {
+/// "FILE:LINE:COLUMN: error: TEXT", as `rovan --diagnostics` gives each report.
+std::string report_text(const std::string& path, const RunFacts& facts) {
   std::string text;
-  for (const lsp::Report& report : analysis.reports) {
-    text += path;
-    if (report.column)
-      text += ":" + std::to_string(report.line + 1) + ":" + std::to_string(*report.column + 1);
-    text += ": error: " + report.text + "\n";
+  for (const ReportFact& report : facts.reports) {
+    text += path + ":";
+    if (report.line != 0) {
+      text += std::to_string(report.line) + ":";
+      if (report.column != 0)
+        text += std::to_string(report.column) + ":";
+    }
+    text += " error: " + report.text + "\n";
   }
   if (text.empty())
     text = path + ": error: the source did not assemble\n";
@@ -46,24 +42,82 @@ std::string report_text(const std::string& path, const lsp::Analysis& analysis) 
   return text;
 }
 
-/// The addresses, lines, labels and register names of an assembled text.
-void take_facts(const lsp::Analysis& analysis, Firmware& firmware) {
-  for (const lsp::Statement& statement : analysis.statements) {
+/// The words, addresses, lines and names of an assembled text.
+void take_facts(const RunFacts& facts, Firmware& firmware) {
+  for (const StatementFact& statement : facts.statements) {
     if (!statement.word || !statement.address)
       continue;
     const std::uint8_t at = *statement.address;
+    const std::size_t line = statement.line - 1;
+    // A later statement placed at the same address overwrites the word, as in the image.
+    firmware.words[at] = *statement.word;
     if (!firmware.line_of[at])
-      firmware.line_of[at] = statement.line;
-    firmware.address_at_line.emplace(statement.line, at);
+      firmware.line_of[at] = line;
+    firmware.address_at_line.emplace(line, at);
   }
-  for (const lsp::Symbol& symbol : analysis.symbols) {
-    if (symbol.kind == lsp::SymbolKind::label) {
-      if (const int address = hex_value(symbol.value); address >= 0)
-        firmware.labels.emplace(symbol.name, static_cast<std::uint8_t>(address));
-    } else if (symbol.kind == lsp::SymbolKind::register_name && !symbol.value.empty()) {
-      if (const int index = hex_value(symbol.value.substr(symbol.value.size() - 1)); index >= 0)
-        firmware.register_names[static_cast<std::size_t>(index)].push_back(symbol.name);
+  for (const SymbolFact& symbol : facts.symbols) {
+    switch (symbol.kind) {
+      case SymbolFact::Kind::label:
+        if (firmware.labels.emplace(symbol.name, symbol.value).second)
+          firmware.label_list.push_back({symbol.name, symbol.value});
+        break;
+      case SymbolFact::Kind::constant:
+        firmware.constants.emplace(symbol.name, symbol.value);
+        break;
+      case SymbolFact::Kind::register_name:
+        firmware.register_names[symbol.value].push_back(symbol.name);
+        firmware.renames.push_back(
+            {facts.statements[symbol.statement].line - 1, symbol.name, symbol.value});
+        break;
     }
+  }
+}
+
+bool is_hex(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+/// The label and statement of each address, read from rovan-dis's text of `firmware.words`: a
+/// line "LABEL:  STATEMENT  ; AA  WWWW". A word no line places (a run of 0000 stepped over by
+/// ADDRESS) is shown as the filter of a wave viewer shows it.
+void disassemble_view(const std::string& text, Firmware& firmware) {
+  std::array<bool, isa::kMemorySize> placed{};
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    const std::size_t semicolon = line.find(';');
+    if (semicolon == std::string_view::npos || line.size() < semicolon + 10)
+      continue;
+    const std::string_view address = line.substr(semicolon + 2, 2);
+    if (line.substr(semicolon, 2) != "; " || !is_hex(address) ||
+        line.substr(semicolon + 4, 2) != "  " || !is_hex(line.substr(semicolon + 6, 4)))
+      continue;
+    const auto at = static_cast<std::uint8_t>(std::stoi(std::string(address), nullptr, 16));
+    std::string_view statement = line.substr(0, semicolon);
+    std::string_view label;
+    if (const std::size_t colon = statement.find(':'); colon != std::string_view::npos) {
+      label = statement.substr(0, colon);
+      statement.remove_prefix(colon + 1);
+    }
+    while (!statement.empty() && statement.front() == ' ')
+      statement.remove_prefix(1);
+    while (!statement.empty() && statement.back() == ' ')
+      statement.remove_suffix(1);
+    firmware.symbol_at[at] = label;
+    firmware.statement_at[at] = statement;
+    placed[at] = true;
+  }
+  for (std::size_t address = 0; address < isa::kMemorySize; ++address) {
+    if (placed[address])
+      continue;
+    const std::string statement =
+        dis::filter_line(dis::FilterKind::instructions, isa::hex_word(firmware.words[address]), {});
+    firmware.statement_at[address] = statement == "?" ? "" : statement;
   }
 }
 
@@ -75,6 +129,30 @@ std::optional<std::pair<std::size_t, std::uint8_t>> Firmware::instruction_from(
   if (found == address_at_line.end())
     return std::nullopt;
   return *found;
+}
+
+std::optional<std::uint8_t> Firmware::register_named(const std::string& name,
+                                                     std::size_t line) const {
+  // The names in force at the line: each register's latest NAMEREG at or before it.
+  std::array<const Rename*, isa::kRegisterCount> latest{};
+  for (const Rename& rename : renames) {
+    if (rename.line <= line)
+      latest[rename.index] = &rename;
+  }
+  for (const Rename* rename : latest) {
+    if (rename != nullptr && rename->name == name)
+      return rename->index;
+  }
+  // Elsewhere, a name that only ever named one register.
+  std::optional<std::uint8_t> found;
+  for (const Rename& rename : renames) {
+    if (rename.name != name)
+      continue;
+    if (found && *found != rename.index)
+      return std::nullopt;
+    found = rename.index;
+  }
+  return found;
 }
 
 std::string Firmware::routine_at(std::uint8_t address) const {
@@ -92,14 +170,14 @@ bool is_image_name(const std::string& path) {
 }
 
 Firmware firmware_from_source(const std::string& path, std::string text) {
-  const auto analysis = lsp::analyse(std::move(text));
-  if (analysis->failed || !analysis->image)
-    throw LoadError{report_text(path, *analysis)};
+  const RunFacts facts = assemble_in_memory(text);
+  if (!facts.reports.empty())
+    throw LoadError{report_text(path, facts)};
   Firmware firmware;
   firmware.path = path;
-  firmware.words = analysis->image->words;
-  firmware.text = analysis->text;
-  take_facts(*analysis, firmware);
+  firmware.text = std::move(text);
+  take_facts(facts, firmware);
+  disassemble_view(dis::disassemble(firmware.words, firmware.label_list, path).source, firmware);
   return firmware;
 }
 
@@ -122,8 +200,10 @@ Firmware load_firmware(const std::string& path, const std::string& labels_path) 
     firmware.virtual_text = true;
     // The disassembly assembles to the image's words (a refused word stays a comment), so its
     // own assembly says where each address stands in it.
-    const auto analysis = lsp::analyse(firmware.text);
-    take_facts(*analysis, firmware);
+    const sim::Program words = firmware.words;
+    take_facts(assemble_in_memory(firmware.text), firmware);
+    firmware.words = words;
+    disassemble_view(firmware.text, firmware);
     return firmware;
   } catch (const image::ReadError& error) {
     throw LoadError{error.message()};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/labels.h"
 #include "sim/machine.h"
 
 namespace rovan::dap {
@@ -30,10 +31,28 @@ struct Firmware {
   std::array<std::optional<std::size_t>, isa::kMemorySize> line_of{};
   /// Each line that places a word, with its address.
   std::map<std::size_t, std::uint8_t> address_at_line;
-  /// Labels by name.
+  /// Labels by name, and in the order of the text (as a labels listing holds them).
   std::map<std::string, std::uint8_t> labels;
+  std::vector<image::Label> label_list;
+  /// What the Disassembly view shows at each address, as rovan-dis writes it: the label placed
+  /// there (when any) and the statement, "" for a word that is no instruction.
+  std::array<std::string, isa::kMemorySize> symbol_at;
+  std::array<std::string, isa::kMemorySize> statement_at;
+  /// CONSTANT names by name.
+  std::map<std::string, std::uint8_t> constants;
   /// The NAMEREG names of each register, in the order of the text.
   std::array<std::vector<std::string>, isa::kRegisterCount> register_names;
+  /// Each NAMEREG in the order of the text: the line (from 0), the new name, the register.
+  struct Rename {
+    std::size_t line = 0;
+    std::string name;
+    std::uint8_t index = 0;
+  };
+  std::vector<Rename> renames;
+
+  /// The register a NAMEREG name denotes at `line`: the name in force there, or else a name
+  /// that denotes one register wherever it is in force.
+  std::optional<std::uint8_t> register_named(const std::string& name, std::size_t line) const;
 
   /// The first line at or after `line` that places a word, with its address.
   std::optional<std::pair<std::size_t, std::uint8_t>> instruction_from(std::size_t line) const;

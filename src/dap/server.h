@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dap/firmware.h"
 #include "dap/session.h"
@@ -59,11 +61,27 @@ class Server {
   void set_breakpoints(const Json& request, const Json& arguments);
   void set_function_breakpoints(const Json& request, const Json& arguments);
   void set_instruction_breakpoints(const Json& request, const Json& arguments);
-  void apply_line_breakpoints();
   /// Places the breakpoints of one kind as the client gave them, and gives the answers.
+  Json place_line_breakpoints(const Json& given);
   Json place_function_breakpoints(const Json& given);
   Json place_instruction_breakpoints(const Json& given);
   void begin();
+  void set_exception_breakpoints(const Json& request, const Json& arguments);
+  /// Null places the filters on by default.
+  Json place_exception_breakpoints(const Json& given);
+  void exception_info(const Json& request);
+  std::string exception_text(const Outcome& outcome) const;
+  void data_breakpoint_info(const Json& request, const Json& arguments);
+  void set_data_breakpoints(const Json& request, const Json& arguments);
+  Json place_data_breakpoints(const Json& given);
+  /// What a data breakpoint's name or id watches: a port (true) or a register, and its number.
+  std::optional<std::pair<bool, std::uint8_t>> data_of(const std::string& name) const;
+  /// The line of the current instruction, where names are read; past the end when it has none.
+  std::size_t current_line() const;
+  void disassemble(const Json& request, const Json& arguments);
+  void read_memory(const Json& request, const Json& arguments);
+  void set_variable(const Json& request, const Json& arguments);
+  void evaluate(const Json& request, const Json& arguments);
   void stack_trace(const Json& request, const Json& arguments);
   void variables(const Json& request, const Json& arguments);
   void source(const Json& request, const Json& arguments);
@@ -87,9 +105,15 @@ class Server {
   std::string outputs_;
 
   /// Breakpoints as the client set them, kept to be placed again after a restart.
-  std::set<std::size_t> requested_lines_;
+  Json line_breakpoints_ = Json::array();
   Json function_breakpoints_ = Json::array();
   Json instruction_breakpoints_ = Json::array();
+  Json exception_breakpoints_;  ///< null until the client sets them
+  Json data_breakpoints_ = Json::array();
+  /// Faults stop as exceptions (the filter "fault").
+  bool faults_ = true;
+  std::optional<Outcome> last_stop_;
+  std::vector<std::uint8_t> input_ports_;
 };
 
 }  // namespace rovan::dap

@@ -52,31 +52,143 @@ Session::Session(const sim::Program& program, const sim::Stimulus& stimulus, sim
 
 Session::~Session() = default;
 
+namespace {
+
+std::size_t kind_index(Reason kind) {
+  return kind == Reason::label ? 1 : kind == Reason::instruction ? 2 : 0;
+}
+
+std::vector<Guarded> plain(const std::bitset<isa::kMemorySize>& addresses) {
+  std::vector<Guarded> breakpoints;
+  for (std::size_t address = 0; address < isa::kMemorySize; ++address) {
+    if (addresses[address])
+      breakpoints.push_back({static_cast<std::uint8_t>(address), {}, {}, {}});
+  }
+  return breakpoints;
+}
+
+}  // namespace
+
 void Session::set_line_breakpoints(const std::bitset<isa::kMemorySize>& addresses) {
-  line_breaks_ = addresses;
+  set_breakpoints(Reason::breakpoint, plain(addresses));
 }
 void Session::set_label_breakpoints(const std::bitset<isa::kMemorySize>& addresses) {
-  label_breaks_ = addresses;
+  set_breakpoints(Reason::label, plain(addresses));
 }
 void Session::set_instruction_breakpoints(const std::bitset<isa::kMemorySize>& addresses) {
-  instruction_breaks_ = addresses;
+  set_breakpoints(Reason::instruction, plain(addresses));
 }
+
+void Session::set_breakpoints(Reason kind, std::vector<Guarded> breakpoints) {
+  std::vector<Guard>& guards = guards_[kind_index(kind)];
+  guards.clear();
+  for (Guarded& given : breakpoints)
+    guards.push_back({std::move(given), kind, {}});
+  index_guards();
+}
+
+void Session::index_guards() {
+  // What stopped at this boundary is asked again of the breakpoints now set.
+  checked_ = 0;
+  for (auto& at : guards_at_)
+    at.clear();
+  guarded_.reset();
+  for (auto& guards : guards_) {
+    for (Guard& guard : guards) {
+      guards_at_[guard.given.address].push_back(&guard);
+      guarded_.set(guard.given.address);
+    }
+  }
+}
+
 void Session::set_cycle_breakpoints(std::set<std::uint64_t> cycles) {
   cycle_breaks_ = std::move(cycles);
 }
 
-std::bitset<isa::kMemorySize> Session::breakpoint_addresses() const {
-  return line_breaks_ | label_breaks_ | instruction_breaks_;
+void Session::set_data_breakpoints(std::vector<DataBreakpoint> breakpoints) {
+  data_breaks_ = std::move(breakpoints);
 }
 
-std::optional<Reason> Session::breakpoint_here() const {
-  const std::uint8_t pc = machine_.state().pc;
-  if (line_breaks_[pc])
-    return Reason::breakpoint;
-  if (label_breaks_[pc])
-    return Reason::label;
-  if (instruction_breaks_[pc])
-    return Reason::instruction;
+sim::Until Session::watches() const {
+  sim::Until until;
+  until.ports = exceptions_.outputs;
+  for (const DataBreakpoint& data : data_breaks_) {
+    if (data.port)
+      until.ports.set(data.index);
+    else
+      until.registers.set(data.index & 0xF);
+  }
+  until.interrupt = exceptions_.interrupt;
+  return until;
+}
+
+std::optional<Reason> Session::watch_stops(sim::Pause why) const {
+  if (why == sim::Pause::interrupt)
+    return exceptions_.interrupt ? std::optional(Reason::interrupt) : std::nullopt;
+  const isa::Instruction& done = machine_.instruction_at(machine_.last_address());
+  std::optional<Reason> reason;
+  if (why == sim::Pause::port) {
+    const std::uint8_t port = done.register_form ? machine_.state().registers[done.y] : done.value;
+    for (const DataBreakpoint& data : data_breaks_) {
+      if (data.port && data.index == port && (!data.condition || data.condition->holds(machine_)))
+        return Reason::data;
+    }
+    if (exceptions_.outputs[port])
+      reason = Reason::output;
+  } else if (why == sim::Pause::register_written) {
+    for (const DataBreakpoint& data : data_breaks_) {
+      if (!data.port && data.index == done.x &&
+          (!data.condition || data.condition->holds(machine_)))
+        return Reason::data;
+    }
+  }
+  return reason;
+}
+
+std::bitset<isa::kMemorySize> Session::breakpoint_addresses() const {
+  return guarded_;
+}
+
+std::optional<Reason> Session::check_guards(bool forwards) {
+  const std::uint64_t cycle = machine_.cycle();
+  if (forwards && checked_ == cycle + 1)
+    return checked_reason_;
+  std::optional<Reason> reason;
+  for (Guard* guard : guards_at_[machine_.state().pc]) {
+    const Guarded& given = guard->given;
+    if (given.condition && !given.condition->holds(machine_))
+      continue;
+    std::uint64_t hits = 0;
+    if (forwards) {
+      if (guard->hits.empty() || guard->hits.back() < cycle)
+        guard->hits.push_back(cycle);
+      hits = guard->hits.size();
+    } else {
+      hits = static_cast<std::uint64_t>(
+                 std::lower_bound(guard->hits.begin(), guard->hits.end(), cycle) -
+                 guard->hits.begin()) +
+             1;
+    }
+    if (given.hit && !given.hit->holds(hits))
+      continue;
+    if (given.log) {
+      if (forwards && log_)
+        log_(given.log->text(machine_));
+      continue;
+    }
+    if (!reason)
+      reason = guard->kind;
+  }
+  if (forwards) {
+    checked_ = cycle + 1;
+    checked_reason_ = reason;
+  }
+  return reason;
+}
+
+std::optional<Reason> Session::breakpoint_here() {
+  if (const std::optional<Reason> reason = check_guards(true))
+    return reason;
   if (machine_.cycle() == 0 && cycle_breaks_.count(0) != 0)
     return Reason::cycle;
   return std::nullopt;
@@ -165,15 +277,32 @@ std::optional<Outcome> Session::run_forwards(std::uint64_t budget_end) {
         return end_outcome(step.stop, move_start_);
       if (passed_cycle_break(step.cycle))
         return Outcome{Reason::cycle, {}, false};
+      if (step.kind == sim::Step::Kind::interrupt && exceptions_.interrupt)
+        return Outcome{Reason::interrupt, {}, false};
       if (auto outcome = arrived())
         return outcome;
       continue;
     }
-    sim::Until until;
+    sim::Until until = watches();
     until.addresses = breakpoint_addresses() | returni_sites_;
     if (target_)
       until.addresses.set(target_->pc);
     until.interrupt = true;
+    // A breakpoint whose condition, hit count or log point says to run on is passed inside the
+    // machine's loop, without a pause; so is a watch whose condition is false.
+    watch_reason_.reset();
+    until.condition = [this](sim::Pause why) {
+      if (why == sim::Pause::port || why == sim::Pause::register_written) {
+        watch_reason_ = watch_stops(why);
+        return watch_reason_.has_value();
+      }
+      if (why == sim::Pause::interrupt)
+        return true;
+      const std::uint8_t pc = machine_.state().pc;
+      if (returni_sites_[pc] || (target_ && target_->pc == pc))
+        return true;
+      return check_guards(true).has_value();
+    };
     const auto next_cycle_break = cycle_breaks_.upper_bound(machine_.cycle());
     const std::uint64_t cycle_break =
         next_cycle_break == cycle_breaks_.end() ? UINT64_MAX : *next_cycle_break;
@@ -191,6 +320,14 @@ std::optional<Outcome> Session::run_forwards(std::uint64_t budget_end) {
     switch (paused.why) {
       case sim::Pause::stopped:
         return end_outcome(paused.stop, move_start_);
+      case sim::Pause::port:
+      case sim::Pause::register_written:
+        event_address_ = machine_.last_address();
+        return Outcome{*watch_reason_, {}, false};
+      case sim::Pause::interrupt:
+        if (exceptions_.interrupt)
+          return Outcome{Reason::interrupt, {}, false};
+        break;
       case sim::Pause::cycle:
         if (machine_.cycle() >= cycle_break)
           return Outcome{Reason::cycle, {}, false};
@@ -214,6 +351,8 @@ std::optional<Outcome> Session::advance(std::uint64_t budget) {
     moving_ = false;
     target_.reset();
     if (outcome.reason != Reason::end) {
+      // A step's landing counts as a hit of the breakpoints there, and prints their log points.
+      check_guards(true);
       if (const std::optional<sim::Stop> stop = stopped_here())
         return end_outcome(*stop, move_start_);
     }
@@ -229,6 +368,8 @@ std::optional<Outcome> Session::advance(std::uint64_t budget) {
         return finish({Reason::step, {}, false});
       if (passed_cycle_break(step.cycle))
         return finish({Reason::cycle, {}, false});
+      if (step.kind == sim::Step::Kind::interrupt && exceptions_.interrupt)
+        return finish({Reason::interrupt, {}, false});
       if (step.kind == sim::Step::Kind::interrupt) {
         // The instruction has not run yet: back from the routine, step over it.
         target_ = Return{depth, step.address};
@@ -264,6 +405,38 @@ void Session::go_back_to(std::uint64_t cycle) {
   moving_ = false;
   target_.reset();
   machine_.back_to(cycle);
+  if (!edits_.empty() && edits_.back() > machine_.cycle()) {
+    // Back before a change: the change is undone, and the run after here is the one it was.
+    const std::uint64_t now = machine_.cycle();
+    machine_.forget_after(now);
+    while (!edits_.empty() && edits_.back() > now)
+      edits_.pop_back();
+    std::erase_if(events_, [&](const Event& event) { return event.cycle >= now; });
+    explored_ = now;
+  }
+  // The hits passed on the way back are taken back; the one here, if counted, stays.
+  for (auto& guards : guards_) {
+    for (Guard& guard : guards) {
+      const auto kept = std::upper_bound(guard.hits.begin(), guard.hits.end(), machine_.cycle());
+      guard.hits.erase(kept, guard.hits.end());
+    }
+  }
+  checked_ = 0;
+}
+
+void Session::change(const sim::State& state) {
+  moving_ = false;
+  target_.reset();
+  machine_.change(state);
+  const std::uint64_t now = machine_.cycle();
+  if (edits_.empty() || edits_.back() != now)
+    edits_.push_back(now);
+  std::erase_if(events_, [&](const Event& event) { return event.cycle >= now; });
+  explored_ = now;
+  for (auto& guards : guards_) {
+    for (Guard& guard : guards)
+      std::erase_if(guard.hits, [&](std::uint64_t cycle) { return cycle > now; });
+  }
 }
 
 Outcome Session::step_back() {
@@ -285,33 +458,60 @@ Outcome Session::reverse_continue() {
       break;
     }
   }
+  const sim::Until watched = watches();
   const std::bitset<isa::kMemorySize> addresses = breakpoint_addresses();
-  if (addresses.any()) {
-    // Scan back a stretch at a time, each twice the one before, for the latest hit.
+  if (addresses.any() || watched.ports.any() || watched.registers.any() || watched.interrupt) {
+    // Scan back a stretch at a time, each twice the one before, for the latest stop.
     std::uint64_t high = now;
     std::uint64_t span = sim::kHistoryInterval;
+    moving_ = false;
+    target_.reset();
     while (high > 0 && (!best || high > best->first)) {
-      go_back_to(high > span ? high - span : 0);
-      std::optional<std::uint64_t> last;
-      if (addresses[machine_.state().pc] && machine_.cycle() < high)
-        last = machine_.cycle();
+      // The hits so far stay counted until the scan has found where it lands. A stretch starts
+      // no earlier than a change inside it: a run from before would not pass through it.
+      std::uint64_t low = high > span ? high - span : 0;
+      const auto edit = std::lower_bound(edits_.begin(), edits_.end(), high);
+      if (edit != edits_.begin() && *std::prev(edit) > low)
+        low = *std::prev(edit);
+      machine_.back_to(low);
+      std::optional<std::pair<std::uint64_t, Reason>> last;
+      std::uint8_t last_address = 0;
+      if (addresses[machine_.state().pc] && machine_.cycle() < high) {
+        if (const std::optional<Reason> reason = check_guards(false))
+          last = {machine_.cycle(), *reason};
+      }
       sink_->quiet = true;
       for (;;) {
-        sim::Until until;
+        sim::Until until = watched;
         until.addresses = addresses;
         until.cycle = high;
+        std::optional<Reason> reason;
+        until.condition = [&](sim::Pause why) {
+          reason = why == sim::Pause::address ? check_guards(false) : watch_stops(why);
+          return reason.has_value();
+        };
         const sim::Paused paused = machine_.run_until(until);
-        if (paused.why != sim::Pause::address || machine_.cycle() >= high)
+        if (paused.why == sim::Pause::stopped || paused.why == sim::Pause::cycle)
           break;
-        last = machine_.cycle();
+        // A write or an entry just before the stretch's end stops at its end; the current
+        // boundary's own is where the scan began.
+        const std::uint64_t at = machine_.cycle();
+        if (at < high || (at == high && paused.why != sim::Pause::address && high < now)) {
+          last = {at, *reason};
+          last_address = machine_.last_address();
+        }
+        if (at >= high)
+          break;
       }
       sink_->quiet = false;
       if (last) {
-        if (!best || *last > best->first)
-          best = {*last, Reason::breakpoint};
+        if (!best || last->first > best->first) {
+          best = last;
+          event_address_ = last_address;
+        }
         break;
       }
-      high = high > span ? high - span : 0;
+      high = low;
       span *= 2;
     }
   }
@@ -320,9 +520,7 @@ Outcome Session::reverse_continue() {
     return {Reason::entry, {}, false};
   }
   go_back_to(best->first);
-  if (best->second == Reason::cycle)
-    return {Reason::cycle, {}, false};
-  return {breakpoint_here().value_or(Reason::breakpoint), {}, false};
+  return {best->second, {}, false};
 }
 
 std::vector<Frame> Session::frames() const {

@@ -38,6 +38,19 @@ struct StatementFact {
   std::optional<isa::Instruction> instruction;
 };
 
+/// A name the program defines, as pass 6 finds it resolved.
+struct SymbolFact {
+  enum class Kind : std::uint8_t { label, constant, register_name };
+  Kind kind = Kind::label;
+  std::string name;
+  /// The label's address, the constant's value, or the register's number (0 to 15).
+  std::uint8_t value = 0;
+  /// The statement (an index into `RunFacts::statements`) that defines it. Labels and CONSTANTs
+  /// hold in the whole program; a NAMEREG name holds from its statement on, until a later NAMEREG
+  /// renames the same register.
+  std::size_t statement = 0;
+};
+
 /// Filled as the passes go, when a run carries one (`Run::facts`).
 struct RunFacts {
   std::vector<ReportFact> reports;
@@ -45,6 +58,8 @@ struct RunFacts {
   std::vector<StatementFact> statements;
   /// The line, counted from 1, where a byte 26 ended the source for pass 1; 0 when its end did.
   std::size_t end_byte_line = 0;
+  /// Set by pass 6, in the order of their statements.
+  std::vector<SymbolFact> symbols;
 };
 
 }  // namespace rovan

@@ -183,9 +183,11 @@ class Machine::History {
 
   explicit History(std::uint64_t interval) : interval_(interval) {}
 
-  void add(Snapshot snapshot) {
+  /// A pinned snapshot (a changed state) is never thinned: a run restored from before it would
+  /// not pass through the change.
+  void add(Snapshot snapshot, bool pinned = false) {
     next_cycle = snapshot.cycle >= kNever - interval_ ? kNever : snapshot.cycle + interval_;
-    kept_.push_back({count_++, std::move(snapshot)});
+    kept_.push_back({count_++, std::move(snapshot), pinned});
     if (count_ % kPerLevel == 0)
       thin();
   }
@@ -201,8 +203,25 @@ class Machine::History {
   std::size_t bytes() const {
     std::size_t total = kept_.capacity() * sizeof(Entry);
     for (const Entry& e : kept_)
-      total += e.snapshot.cursors.capacity() * sizeof(std::uint32_t);
+      total += e.snapshot.cursors.capacity() * sizeof(std::uint32_t) +
+               e.snapshot.outputs.capacity() * sizeof(std::uint16_t);
     return total;
+  }
+
+  /// Forgets the snapshots at and after `cycle`: the run from there is another.
+  void forget_from(std::uint64_t cycle) {
+    std::erase_if(kept_, [&](const Entry& e) { return e.snapshot.cycle >= cycle; });
+    // The reset's snapshot is number 0, which thinning never takes.
+    if (kept_.empty())
+      count_ = 0;
+    next_cycle = cycle;
+  }
+
+  /// Forgets the snapshots after `cycle`: the run from there is to be taken again.
+  void forget_after(std::uint64_t cycle) {
+    std::erase_if(kept_, [&](const Entry& e) { return e.snapshot.cycle > cycle; });
+    const std::uint64_t newest = kept_.back().snapshot.cycle;
+    next_cycle = newest >= kNever - interval_ ? kNever : newest + interval_;
   }
 
   std::uint64_t next_cycle = 0;  ///< the next snapshot is taken at the first boundary from here
@@ -211,11 +230,14 @@ class Machine::History {
   struct Entry {
     std::uint64_t number;
     Snapshot snapshot;
+    bool pinned = false;
   };
 
   void thin() {
     const std::uint64_t newest = count_ - 1;
     std::erase_if(kept_, [&](const Entry& e) {
+      if (e.pinned)
+        return false;
       const std::uint64_t age = newest - e.number;
       const int level = static_cast<int>(std::bit_width(1 + age / kPerLevel)) - 1;
       return (e.number & ((std::uint64_t{1} << level) - 1)) != 0;
@@ -247,6 +269,7 @@ Machine::Machine(const Program& program, const Stimulus& stimulus, const Limits&
   limit_start_ = max_cycles >= 1 ? max_cycles - 1 : 0;
 
   port_index_.fill(-1);
+  outputs_.fill(-1);
   for (const auto& [port, values] : stimulus.inputs) {
     if (values.empty())
       continue;
@@ -332,6 +355,11 @@ Snapshot Machine::snapshot() const {
   }
   for (const Port& port : ports_)
     s.cursors.push_back(port.next);
+  for (std::size_t port = 0; port < outputs_.size(); ++port) {
+    if (outputs_[port] >= 0)
+      s.outputs.push_back(
+          static_cast<std::uint16_t>(port << 8 | static_cast<unsigned>(outputs_[port])));
+  }
   return s;
 }
 
@@ -343,6 +371,22 @@ void Machine::restore(const Snapshot& snapshot) {
   next_periodic_ = snapshot.next_periodic;
   for (std::size_t i = 0; i < ports_.size(); ++i)
     ports_[i].next = i < snapshot.cursors.size() ? snapshot.cursors[i] : 0;
+  outputs_.fill(-1);
+  for (const std::uint16_t output : snapshot.outputs)
+    outputs_[output >> 8] = static_cast<std::int16_t>(output & 0xFF);
+}
+
+void Machine::change(const State& state) {
+  state_ = state;
+  if (history_) {
+    history_->forget_from(cycle_);
+    history_->add(snapshot(), true);
+  }
+}
+
+void Machine::forget_after(std::uint64_t cycle) {
+  if (history_)
+    history_->forget_after(cycle);
 }
 
 void Machine::record() {
@@ -368,6 +412,14 @@ std::uint64_t Machine::back_to(std::uint64_t cycle) {
   }
   sink_ = sink;
   return cycle_;
+}
+
+std::uint8_t Machine::next_input(std::uint8_t port) const {
+  const int index = port_index_[port];
+  if (index < 0)
+    return 0;
+  const Port& next = ports_[static_cast<std::size_t>(index)];
+  return next.values[next.next];
 }
 
 std::uint8_t Machine::read_port(std::uint8_t number) {
@@ -501,10 +553,12 @@ inline bool Machine::execute_plain(const Op& op, State& s, std::uint64_t cycle,
       x = read_port(y);
       return true;
     case Kind::output_k:
+      outputs_[op.value] = x;
       if (sink_ != nullptr)
         sink_->output(cycle, op.value, x);
       return true;
     case Kind::output_r:
+      outputs_[y] = x;
       if (sink_ != nullptr)
         sink_->output(cycle, y, x);
       return true;
@@ -862,6 +916,7 @@ do_input_r : {
 }
 do_output_k : {
   std::uint8_t& x = r[op->x];
+  outputs_[op->value] = x;
   if (sink_ != nullptr)
     sink_->output(cycle + ran(), op->value, x);
   ++pc;
@@ -870,6 +925,7 @@ do_output_k : {
 do_output_r : {
   std::uint8_t& x = r[op->x];
   const std::uint8_t y = r[op->y];
+  outputs_[y] = x;
   if (sink_ != nullptr)
     sink_->output(cycle + ran(), y, x);
   ++pc;
@@ -1056,13 +1112,13 @@ void Machine::set_traps(const Until& until) {
 
 Paused Machine::run_until(const Until& until) {
   set_traps(until);
-  const auto holds = [&] { return !until.condition || until.condition(); };
+  const auto holds = [&](Pause why) { return !until.condition || until.condition(why); };
   bool moved = false;
   for (;;) {
     if (moved) {
       if (cycle_ >= until.cycle)
         return {Pause::cycle, {}};
-      if (until.addresses[state_.pc] && holds())
+      if (until.addresses[state_.pc] && holds(Pause::address))
         return {Pause::address, {}};
     }
     if (history_ && cycle_ >= history_->next_cycle)
@@ -1087,21 +1143,22 @@ Paused Machine::run_until(const Until& until) {
       }
     }
     const Step done = step();
+    last_address_ = done.address;
     if (done.kind == Step::Kind::stopped)
       return {Pause::stopped, done.stop};
     moved = true;
     if (done.kind == Step::Kind::interrupt) {
-      if (until.interrupt && holds())
+      if (until.interrupt && holds(Pause::interrupt))
         return {Pause::interrupt, {}};
       continue;
     }
     const Op& op = ops_[done.address];
     if (op.kind == Kind::output_k || op.kind == Kind::output_r) {
       const std::uint8_t port = op.kind == Kind::output_k ? op.value : state_.registers[op.y];
-      if (until.ports[port] && holds())
+      if (until.ports[port] && holds(Pause::port))
         return {Pause::port, {}};
     }
-    if (writes_x(op.kind) && until.registers[op.x] && holds())
+    if (writes_x(op.kind) && until.registers[op.x] && holds(Pause::register_written))
       return {Pause::register_written, {}};
   }
 }

@@ -97,6 +97,9 @@ struct Snapshot {
   std::uint32_t next_request = 0;      ///< listed requests raised up to `cycle`
   std::uint64_t next_periodic = 0;     ///< the next `interrupt every` request after `cycle`
   std::vector<std::uint32_t> cursors;  ///< each port's next value, in the stimulus's port order
+  /// The last value written to each port an OUTPUT has written to, as port × 256 + value, in
+  /// the order of the ports: a debugger's view, which decides nothing of the run.
+  std::vector<std::uint16_t> outputs;
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
@@ -110,6 +113,15 @@ struct Step {
   Stop stop;  ///< for `stopped`
 };
 
+enum class Pause : std::uint8_t {
+  stopped,  ///< the machine's own stop: `Paused::stop`
+  cycle,
+  address,
+  port,
+  interrupt,
+  register_written,
+};
+
 /// Where `run_until` is to pause besides the machine's own stops. A condition, when given, is
 /// asked only at the addresses and events named here, never at every instruction.
 struct Until {
@@ -118,16 +130,8 @@ struct Until {
   std::bitset<256> ports;                      ///< an OUTPUT to one of these ports has executed
   std::bitset<isa::kRegisterCount> registers;  ///< an instruction writing one of these has executed
   bool interrupt = false;                      ///< an interrupt entry has been made
-  std::function<bool()> condition;
-};
-
-enum class Pause : std::uint8_t {
-  stopped,  ///< the machine's own stop: `Paused::stop`
-  cycle,
-  address,
-  port,
-  interrupt,
-  register_written,
+  /// Asked with the pause it would make; false runs on.
+  std::function<bool(Pause)> condition;
 };
 
 struct Paused {
@@ -154,6 +158,14 @@ class Machine {
   /// the address.
   Paused run_until(const Until& until = {});
 
+  /// Puts `state` in place of the state at this boundary, as a debugger's user edits it: the run
+  /// goes on from the changed state, and the history after this boundary is forgotten (before
+  /// it, the run was the same).
+  void change(const State& state);
+  /// Forgets the history after `cycle` (for a debugger that undoes a change made after it by
+  /// going back before it): running on from there records the run anew.
+  void forget_after(std::uint64_t cycle);
+
   Snapshot snapshot() const;
   void restore(const Snapshot& snapshot);
   /// Goes back (or forward) to the boundary at or before `cycle` of this run, found by restoring
@@ -171,6 +183,13 @@ class Machine {
   std::uint64_t wait_end() const;
   const Program& program() const { return program_; }
   const isa::Instruction& instruction_at(std::uint8_t address) const { return decoded_[address]; }
+  /// The address of the instruction that the latest port or register pause of `run_until` came
+  /// after (and that its condition is asked about).
+  std::uint8_t last_address() const { return last_address_; }
+  /// The value INPUT would read from `port` next.
+  std::uint8_t next_input(std::uint8_t port) const;
+  /// The last value an OUTPUT wrote to `port`, or -1 when none has yet.
+  int last_output(std::uint8_t port) const { return outputs_[port]; }
   /// Bytes the history holds.
   std::size_t history_bytes() const;
 
@@ -205,6 +224,7 @@ class Machine {
   std::uint64_t cycle_ = 0;
   int stack_limit_ = 0;
   std::uint64_t limit_start_ = 0;  ///< an instruction starting here or later would end too late
+  std::uint8_t last_address_ = 0;
 
   // The input ports: each listed port's values and cursor; other ports read 00.
   std::vector<std::vector<std::uint8_t>> port_values_;
@@ -215,6 +235,7 @@ class Machine {
     std::uint32_t next;
   };
   std::vector<Port> ports_;
+  std::array<std::int16_t, 256> outputs_{};
 
   // The interrupt line: requests raised so far merge into one pending request.
   std::vector<std::uint64_t> requests_;

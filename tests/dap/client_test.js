@@ -53,6 +53,7 @@ fs.writeFileSync(file('fault.rvn'), 'start: LOAD s0, 07\n       RETURN\n');
 for (const name of ['prog', 'fault']) {
   const run = childProcess.spawnSync(...command(rovanPath, [name]), {cwd: folder});
   assert.strictEqual(run.status, 0, `rovan ${name}: ${run.stdout}`);
+  fs.copyFileSync(file('labels.txt'), file(`${name}.labels.txt`));
 }
 
 /// rovan-sim on the same image and input, stopped at `cycles`: its stop line and exit status.
@@ -177,6 +178,110 @@ test('label, cycle and instruction breakpoints, forwards and backwards', async (
   await expectExact(dc, 'step back');
 });
 
+test('a condition stops at the first boundary where rovan-sim\'s state satisfies it', async (dc) => {
+  await dc.launch({program: file('prog.rvn'), input: file('prog.in')});
+  const placed = await dc.setBreakpointsRequest({
+    source: {path: file('prog.rvn')},
+    breakpoints: [{line: 7, condition: 'count == 05 and in 05 == 22'}, {line: 8, condition: 'count =='}],
+  });
+  assert.deepStrictEqual(placed.body.breakpoints.map((b) => b.verified), [true, false]);
+  assert.match(placed.body.breakpoints[1].message, /^condition: an operand expected at the end/);
+  await stopAfter(dc, dc.configurationDoneRequest(), 'breakpoint');
+  const cycle = await expectExact(dc, 'the condition');
+  const reference = simulate(file('prog.hex'), cycle, file('prog.in'));
+  assert.match(reference.line, /PC 03 .* regs 05 /);
+  // No boundary before it satisfies the condition: going back finds none.
+  await stopAfter(dc, dc.reverseContinueRequest({threadId: 1}), 'entry');
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'breakpoint');
+  assert.strictEqual(await expectExact(dc, 'the condition again'), cycle);
+});
+
+test('each exception filter and data breakpoint stops after its event, as rovan-sim shows it', async (dc) => {
+  const init = await dc.initializeRequest();
+  assert.deepStrictEqual(init.body.exceptionBreakpointFilters.map((f) => f.filter),
+                         ['fault', 'interrupt', 'output']);
+  await dc.launchRequest({program: file('prog.rvn'), input: file('prog.in'), stopOnEntry: true});
+  await stopAfter(dc, dc.configurationDoneRequest(), 'entry');
+  await dc.setExceptionBreakpointsRequest({filters: ['interrupt']});
+  let stopped = await stopAfter(dc, dc.continueRequest({threadId: 1}), 'exception');
+  assert.match(stopped.body.description, /^interrupt entry at cycle 4[0-4]$/);
+  assert.strictEqual((await topFrames(dc))[0].line, 23);
+  await expectExact(dc, 'the interrupt entry');
+  const info = await dc.customRequest('exceptionInfo', {threadId: 1});
+  assert.strictEqual(info.body.exceptionId, 'interrupt');
+  await dc.setExceptionBreakpointsRequest(
+      {filters: [], filterOptions: [{filterId: 'output', condition: '02'}]});
+  stopped = await stopAfter(dc, dc.continueRequest({threadId: 1}), 'exception');
+  assert.strictEqual(stopped.body.description, 'OUTPUT 11 to port 02');
+  let cycle = await expectExact(dc, 'the OUTPUT to port 02');
+  let outputs = simulate(file('prog.hex'), cycle, file('prog.in')).outputs.trim().split('\n');
+  assert.strictEqual(outputs[outputs.length - 1], `${cycle - 2} 02 11`);
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'exception');
+  stopped = await stopAfter(dc, dc.reverseContinueRequest({threadId: 1}), 'exception');
+  assert.strictEqual(stopped.body.description, 'OUTPUT 11 to port 02');
+  assert.strictEqual(await expectExact(dc, 'back to the OUTPUT to port 02'), cycle);
+  await dc.setExceptionBreakpointsRequest({filters: []});
+  // A register written, by its name in the Registers scope, and a port by its Ports scope name.
+  const acc = await dc.customRequest('dataBreakpointInfo', {name: 's1 (acc)', variablesReference: 1});
+  assert.strictEqual(acc.body.dataId, 's1');
+  const port = await dc.customRequest('dataBreakpointInfo', {name: 'out 01', variablesReference: 4});
+  assert.strictEqual(port.body.dataId, 'out 01');
+  const none = await dc.customRequest('dataBreakpointInfo', {name: 'in 05', variablesReference: 4});
+  assert.strictEqual(none.body.dataId, null);
+  await dc.customRequest('setDataBreakpoints', {breakpoints: [{dataId: 's1', condition: 'acc >= 80'}]});
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'data breakpoint');
+  cycle = await expectExact(dc, 'acc written');
+  assert.match(simulate(file('prog.hex'), cycle, file('prog.in')).line, / regs .. ([89A-F].) /);
+  await stopAfter(dc, dc.stepBackRequest({threadId: 1}), 'step');
+  assert.ok([12, 15].includes((await topFrames(dc))[0].line));
+  await dc.customRequest('setDataBreakpoints', {breakpoints: [{dataId: 'out 01'}]});
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'data breakpoint');
+  cycle = await expectExact(dc, 'port 01 written');
+  outputs = simulate(file('prog.hex'), cycle, file('prog.in')).outputs.trim().split('\n');
+  assert.match(outputs[outputs.length - 1], new RegExp(`^${cycle - 2} 01 `));
+  const ports = (await dc.variablesRequest({variablesReference: 4})).body.variables;
+  assert.strictEqual(ports.find((v) => v.name === 'out 01').value,
+                     outputs[outputs.length - 1].split(' ')[2]);
+  // Going back lands on the write before, with its state as the forward run had it.
+  await stopAfter(dc, dc.reverseContinueRequest({threadId: 1}), 'data breakpoint');
+  const before = await expectExact(dc, 'port 01 written before');
+  assert.ok(before < cycle);
+});
+
+test('setVariable then continue equals a fresh run from the changed state; evaluate', async (dc) => {
+  const program = (s1) => `start: LOAD s0, 00\n       LOAD s1, ${s1}\nloop:  ADD s0, s1\n` +
+      '       OUTPUT s0, 01\n       JUMP NC, loop\ndone:  JUMP done\n';
+  fs.writeFileSync(file('edit.rvn'), program('10'));
+  fs.writeFileSync(file('edited.rvn'), program('33'));
+  for (const name of ['edit', 'edited'])
+    assert.strictEqual(childProcess.spawnSync(...command(rovanPath, [name]), {cwd: folder}).status, 0);
+  const outputs = [];
+  dc.on('output', (event) => outputs.push(event.body));
+  await dc.launch({program: file('edit.rvn'), stopOnEntry: true});
+  await stopAfter(dc, dc.configurationDoneRequest(), 'entry');
+  await stopAfter(dc, dc.stepInRequest({threadId: 1}), 'step');
+  await stopAfter(dc, dc.stepInRequest({threadId: 1}), 'step');
+  const set = await dc.setVariableRequest({variablesReference: 1, name: 's1', value: '33'});
+  assert.strictEqual(set.body.value, '33');
+  await assert.rejects(dc.setVariableRequest({variablesReference: 2, name: 'Z', value: '02'}),
+                       /does not fit Z \(0 or 1\)/);
+  for (const [expression, context, result] of
+       [['s1', 'hover', '33'], ['s1 == 33 and s0 == 00', 'repl', '1'], ['cycle', 'watch', '4']]) {
+    const answer = await dc.evaluateRequest({expression, context, frameId: 1});
+    assert.strictEqual(answer.body.result, result, expression);
+  }
+  await assert.rejects(dc.evaluateRequest({expression: 's1 ==', context: 'repl'}),
+                       /an operand expected at the end/);
+  const exited = dc.waitForEvent('exited');
+  await stopAfter(dc, dc.continueRequest({threadId: 1}), 'end');
+  const reference = simulate(file('edited.hex'), 10000000, null);
+  assert.strictEqual((await exited).body.exitCode, reference.status);
+  assert.strictEqual(outputs.filter((o) => o.category === 'stdout').map((o) => o.output).join(''),
+                     reference.outputs);
+  assert.strictEqual(outputs.filter((o) => o.category === 'stderr').map((o) => o.output).join(''),
+                     reference.line + '\n');
+});
+
 test('an image is shown as rovan-dis shows it, and its end is rovan-sim\'s', async (dc) => {
   const outputs = [];
   dc.on('output', (event) => outputs.push(event.body));
@@ -196,13 +301,70 @@ test('an image is shown as rovan-dis shows it, and its end is rovan-sim\'s', asy
   assert.strictEqual(text.replace(/\r\n/g, '\n'), dis.stdout.toString('latin1').replace(/\r\n/g, '\n'));
 });
 
-test('a fault ends with status 1, as rovan-sim ends', async (dc) => {
+/// rovan-dis's lines that place a word, by address: [label, statement, word].
+function disassembled(args) {
+  const text = childProcess.spawnSync(...command(disPath, args)).stdout.toString('latin1');
+  const placed = new Map();
+  for (const line of text.split(/\r?\n/)) {
+    const match = /^(?:([^ :;]+):)? *([^;]*?) *; ([0-9A-F]{2})  ([0-9A-F]{4})$/.exec(line);
+    if (match)
+      placed.set(parseInt(match[3], 16), [match[1], match[2], match[4]]);
+  }
+  return placed;
+}
+
+for (const [launch, dis] of [[{program: file('prog.hex')}, [file('prog.hex')]],
+                             [{program: file('prog.rvn')}, ['-l', file('prog.labels.txt'), file('prog.hex')]]]) {
+  test(`the Disassembly view and memory of ${path.basename(launch.program)} are rovan-dis's text ` +
+       'and the image\'s words', async (dc) => {
+    const init = await dc.initializeRequest();
+    assert.ok(init.body.supportsDisassembleRequest && init.body.supportsReadMemoryRequest);
+    await dc.launchRequest({...launch, input: file('prog.in'), stopOnEntry: true});
+    await stopAfter(dc, dc.configurationDoneRequest(), 'entry');
+    const answer = await dc.customRequest('disassemble',
+        {memoryReference: '0x00', instructionOffset: -2, instructionCount: 260});
+    const instructions = answer.body.instructions;
+    assert.strictEqual(instructions.length, 260);
+    assert.strictEqual(instructions[0].presentationHint, 'invalid');
+    assert.strictEqual(instructions[259].presentationHint, 'invalid');
+    const expected = disassembled(dis);
+    assert.ok(expected.size > 10);
+    for (const [address, [label, statement, word]] of expected) {
+      const shown = instructions[address + 2];
+      assert.strictEqual(shown.address, '0x' + address.toString(16).toUpperCase().padStart(2, '0'));
+      assert.deepStrictEqual([shown.symbol, shown.instruction, shown.instructionBytes],
+                             [label, statement, word], `address ${address}`);
+    }
+    // Memory: each word as two bytes, the high one first, as the image holds them.
+    const words = fs.readFileSync(file('prog.hex'), 'latin1').split(/\r?\n/).filter((l) => l);
+    const memory = await dc.customRequest('readMemory', {memoryReference: '0x00', count: 512});
+    const bytes = Buffer.from(memory.body.data, 'base64');
+    assert.strictEqual(bytes.length, 512);
+    for (let a = 0; a < 256; ++a)
+      assert.strictEqual(bytes.readUInt16BE(2 * a).toString(16).toUpperCase().padStart(4, '0'),
+                         words[a], `word ${a}`);
+    const tail = await dc.customRequest('readMemory', {memoryReference: '0xFF', offset: 1, count: 4});
+    assert.strictEqual(tail.body.unreadableBytes, 3);
+    // Each frame points into the view.
+    await dc.setExceptionBreakpointsRequest({filters: ['interrupt']});
+    await stopAfter(dc, dc.continueRequest({threadId: 1}), 'exception');
+    const frames = await topFrames(dc);
+    assert.strictEqual(frames[0].instructionPointerReference, '0xFF');
+    assert.match(frames[1].instructionPointerReference, /^0x[0-9A-F]{2}$/);
+  });
+}
+
+test('a fault ends with status 1, as rovan-sim ends, and is the fault filter\'s exception', async (dc) => {
   await dc.launch({program: file('fault.rvn')});
   const exited = dc.waitForEvent('exited');
   await stopAfter(dc, dc.configurationDoneRequest(), 'exception');
   assert.strictEqual((await exited).body.exitCode, 1);
-  assert.strictEqual(simulate(file('fault.hex'), 10000000).status, 1);
+  const reference = simulate(file('fault.hex'), 10000000);
+  assert.strictEqual(reference.status, 1);
   await expectExact(dc, 'the fault', file('fault.hex'), null);
+  const info = await dc.customRequest('exceptionInfo', {threadId: 1});
+  assert.deepStrictEqual([info.body.exceptionId, info.body.description, info.body.breakMode],
+                         ['fault', reference.line, 'always']);
 });
 
 test('step back and reverse continue from the end of ten million cycles', async (dc) => {
@@ -261,6 +423,8 @@ async function brokenFrames() {
   assert.deepStrictEqual(await ended, {code: 1, signal: null});
 }
 
+// A promise that never settles empties the event loop, and node would end with status 0.
+process.exitCode = 1;
 (async () => {
   for (const {name, body} of tests) {
     const dc = client();
@@ -277,6 +441,7 @@ async function brokenFrames() {
   }
   await brokenFrames();
   console.log('PASS: broken frames are refused, and a client that vanishes ends the adapter');
+  process.exitCode = 0;
 })().catch((error) => {
   console.error(error);
   process.exit(1);

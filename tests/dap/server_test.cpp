@@ -225,6 +225,122 @@ TEST_F(ServerTest, BreakpointsMoveToTheNextInstructionAndTheRunEndsAsRovanSimEnd
   EXPECT_TRUE(server_.ended());
 }
 
+TEST_F(ServerTest, ConditionsHitCountsAndLogPointsOfEveryBreakpointKind) {
+  launch({{"program", path("count.rvn")}});
+  const Json capabilities = request("initialize")["body"];
+  for (const char* capability :
+       {"supportsConditionalBreakpoints", "supportsHitConditionalBreakpoints", "supportsLogPoints"})
+    EXPECT_TRUE(capabilities[capability]) << capability;
+  const Json lines = request(
+      "setBreakpoints", {{"source", {{"path", path("count.rvn")}}},
+                         {"breakpoints",
+                          {{{"line", 7}, {"logMessage", "count {count}, check {check} at {cycle}"}},
+                           {{"line", 8}, {"condition", "count == 2"}},
+                           {{"line", 9}, {"hitCondition", "twice"}},
+                           {{"line", 10}, {"logMessage", "{count"}}}}});
+  const Json& placed = lines["body"]["breakpoints"];
+  EXPECT_TRUE(placed[0]["verified"]);
+  EXPECT_FALSE(placed[1]["verified"]);
+  EXPECT_EQ(
+      "condition: unknown name or number '2' (a value is two hexadecimal digits) at column 10",
+      placed[1]["message"]);
+  EXPECT_EQ(0u, placed[2]["message"].get<std::string>().find("hit count: "));
+  EXPECT_EQ("log message: a '{' without its '}' in the log message", placed[3]["message"]);
+  const Json functions = request(
+      "setFunctionBreakpoints",
+      {{"breakpoints", {{{"name", "loop"}, {"condition", "count == 02"}, {"hitCondition", "1"}}}}});
+  EXPECT_TRUE(functions["body"]["breakpoints"][0]["verified"]);
+  const Json instructions =
+      request("setInstructionBreakpoints",
+              {{"breakpoints", {{{"instructionReference", "0x04"}, {"hitCondition", "== 3"}}}}});
+  EXPECT_TRUE(instructions["body"]["breakpoints"][0]["verified"]);
+  request("configurationDone");
+  // The loop's label with count 02: the third pass, at cycle 22.
+  EXPECT_EQ("function breakpoint", events("stopped")[0]["reason"]);
+  ASSERT_EQ(1u, events("output").size());
+  EXPECT_EQ("count 01, check 00 at 4\n4 01 01\ncount 02, check 02 at 14\n14 01 02\n",
+            events("output")[0]["output"].get<std::string>());
+  EXPECT_EQ("22", variable(3, "cycle"));
+  // The third pass of XOR, a hit count that log points and conditions do not change.
+  request("continue");
+  EXPECT_EQ("instruction breakpoint", events("stopped")[0]["reason"]);
+  EXPECT_EQ("28", variable(3, "cycle"));
+}
+
+TEST_F(ServerTest, FiltersAndDataBreakpointsSayWhatTheyCannotWatch) {
+  write_file(folder_.path() / "fault.rvn",
+             "            CONSTANT leds, 01\nstart:      LOAD s0, 07\n            RETURN\n");
+  launch({{"program", path("fault.rvn")}});
+  const Json filters =
+      request("setExceptionBreakpoints", {{"filters", {"interrupt", "nothing"}},
+                                          {"filterOptions",
+                                           {{{"filterId", "output"}, {"condition", "leds, 7F"}},
+                                            {{"filterId", "output"}, {"condition", "leds, 100"}},
+                                            {{"filterId", "output"}}}}})["body"]["breakpoints"];
+  ASSERT_EQ(5u, filters.size());
+  EXPECT_TRUE(filters[0]["verified"]);
+  EXPECT_EQ("no exception filter 'nothing' (fault, interrupt, output)", filters[1]["message"]);
+  EXPECT_TRUE(filters[2]["verified"]);
+  EXPECT_EQ(0u, filters[3]["message"].get<std::string>().find("'100' is not a port"));
+  EXPECT_FALSE(filters[4]["verified"]);
+  const Json data =
+      request("setDataBreakpoints", {{"breakpoints",
+                                      {{{"dataId", "sG"}},
+                                       {{"dataId", "s1"}, {"accessType", "readWrite"}},
+                                       {{"dataId", "out leds"}, {"hitCondition", "3"}},
+                                       {{"dataId", "s1"}, {"condition", "s1 =="}},
+                                       {{"dataId", "out 7F"}}}}})["body"]["breakpoints"];
+  ASSERT_EQ(5u, data.size());
+  EXPECT_EQ("'sG' is no register or output port", data[0]["message"]);
+  EXPECT_EQ("only writes are watched", data[1]["message"]);
+  EXPECT_EQ("a data breakpoint takes a condition, not a hit count", data[2]["message"]);
+  EXPECT_EQ(0u, data[3]["message"].get<std::string>().find("condition: "));
+  EXPECT_TRUE(data[4]["verified"]);
+  // Without the fault filter, a fault is the run's end like a halt; the exit status stays 1.
+  request("configurationDone");
+  EXPECT_EQ("end", events("stopped")[0]["reason"]);
+  EXPECT_EQ(1, events("exited")[0]["exitCode"]);
+  EXPECT_EQ("never", request("exceptionInfo")["body"]["breakMode"]);
+}
+
+TEST_F(ServerTest, SetVariableAndEvaluateSayWhatTheyCannotDo) {
+  launch({{"program", path("count.rvn")}, {"stopOnEntry", true}});
+  request("configurationDone");
+  request("next");  // LOAD count, 00: the ADD is next
+  struct Case {
+    int reference;
+    const char* name;
+    const char* value;
+    const char* message;  // empty: accepted, the value shown
+  };
+  const Case cases[] = {
+      {1, "s1", "FF", ""},
+      {1, "s0 (count)", "check", ""},  // another register's value, by its name
+      {2, "C", "1", ""},
+      {2, "IE", "s1", "'s1' does not fit IE (0 or 1)"},
+      {1, "s2", "1FF",
+       "'1FF': unknown name or number '1FF' (a value is two hexadecimal digits) at "
+       "column 1"},
+      {3, "PC", "05", "only the registers and the flags can be changed, not 'PC'"},
+  };
+  for (const Case& c : cases) {
+    const Json answer = request(
+        "setVariable", {{"variablesReference", c.reference}, {"name", c.name}, {"value", c.value}});
+    if (*c.message == '\0')
+      EXPECT_TRUE(answer["success"]) << c.name << ": " << answer.dump();
+    else
+      EXPECT_EQ(c.message, answer["message"]) << c.name;
+  }
+  EXPECT_EQ("FF", variable(1, "s0 (count)"));
+  EXPECT_EQ("1", variable(2, "C"));
+  EXPECT_EQ("1", request("evaluate", {{"expression", "count == s1 and C"}})["body"]["result"]);
+  EXPECT_EQ("an empty expression", request("evaluate", {{"expression", " "}})["message"]);
+  // The run goes on from the changed state: count FF + 1 sets Z and C.
+  request("next");
+  EXPECT_EQ("00", variable(1, "s0 (count)"));
+  EXPECT_EQ("1", variable(2, "Z"));
+}
+
 TEST_F(ServerTest, AnImageIsShownAsItsDisassembly) {
   // The image of the counting loop, word for word.
   std::string hex;

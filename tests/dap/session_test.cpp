@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -257,6 +258,191 @@ TEST_F(SessionTest, ACycleBreakpointHoldsAtTheEndOfAnEntryAndOfAReturni) {
   }
 }
 
+/// The boundaries of a fresh run, stepped one at a time, where the PC is `address` and `holds`
+/// says yes: where a conditional breakpoint is to stop, found without the session.
+std::vector<std::uint64_t> reference_hits(const Firmware& firmware, const sim::Stimulus& stimulus,
+                                          std::uint8_t address,
+                                          const std::function<bool(const sim::Machine&)>& holds,
+                                          std::size_t count) {
+  sim::Machine machine(firmware.words, stimulus, sim::Limits{});
+  std::vector<std::uint64_t> cycles;
+  while (cycles.size() < count) {
+    if (machine.state().pc == address && holds(machine))
+      cycles.push_back(machine.cycle());
+    if (machine.step().kind == sim::Step::Kind::stopped)
+      break;
+  }
+  return cycles;
+}
+
+TEST_F(SessionTest, AConditionStopsAtEachBoundaryWhereTheRunSatisfiesItBothWays) {
+  struct Case {
+    const char* condition;
+    std::size_t line;
+    std::function<bool(const sim::Machine&)> holds;
+  };
+  const auto r = [](const sim::Machine& m, int i) { return m.state().registers[i]; };
+  const Case cases[] = {
+      {"count >= 03", 13, [&](const sim::Machine& m) { return r(m, 0) >= 3; }},
+      {"acc >= 80 and not (Z or count < 04)", 5,
+       [&](const sim::Machine& m) { return r(m, 1) >= 0x80 && !m.state().z && r(m, 0) >= 4; }},
+      {"s2 != 00 and not IE", 17,
+       [&](const sim::Machine& m) { return r(m, 2) != 0 && !m.state().ie; }},
+      {"cycle >= 300 and out 02 >= 01", 16,
+       [&](const sim::Machine& m) { return m.cycle() >= 300 && m.last_output(2) >= 1; }},
+      {"count > s2 or cycle <= 20", 6,
+       [&](const sim::Machine& m) { return r(m, 0) > r(m, 2) || m.cycle() <= 20; }},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t address = address_of(c.line);
+    const std::vector<std::uint64_t> expected =
+        reference_hits(firmware_, stimulus_, address, c.holds, 4);
+    ASSERT_EQ(4u, expected.size()) << c.condition << ": the case is to stop four times";
+    Session session(firmware_.words, stimulus_, limits_, [](auto...) {});
+    session.set_breakpoints(
+        Reason::breakpoint,
+        {{address, Expression::compile(c.condition, firmware_, c.line), {}, {}}});
+    std::vector<std::uint64_t> stops;
+    if (session.breakpoint_here())
+      stops.push_back(0);
+    while (stops.size() < 4) {
+      session.start(Move::run);
+      std::optional<Outcome> outcome;
+      while (!(outcome = session.advance(1000))) {
+      }
+      ASSERT_EQ(Reason::breakpoint, outcome->reason) << c.condition;
+      stops.push_back(session.machine().cycle());
+    }
+    EXPECT_EQ(expected, stops) << c.condition;
+    EXPECT_EQ(Reason::breakpoint, session.reverse_continue().reason) << c.condition;
+    EXPECT_EQ(expected[2], session.machine().cycle()) << c.condition;
+  }
+}
+
+TEST_F(SessionTest, ExceptionFiltersAndDataBreakpointsStopAfterTheirEventBothWays) {
+  struct Case {
+    const char* what;
+    std::function<void(Session&)> set;
+    Reason reason;
+    /// Whether the step just taken by a fresh run makes the boundary after it a stop.
+    std::function<bool(const sim::Step&, const sim::Machine&)> stops;
+  };
+  const auto written = [](const sim::Step& step, const sim::Machine& m, unsigned r) {
+    const isa::Instruction& in = m.instruction_at(step.address);
+    return step.kind == sim::Step::Kind::instruction && in.x == r &&
+           (in.operation <= isa::Operation::rl || in.operation == isa::Operation::input);
+  };
+  const auto output_to = [](const sim::Step& step, const sim::Machine& m, unsigned port) {
+    const isa::Instruction& in = m.instruction_at(step.address);
+    return step.kind == sim::Step::Kind::instruction && in.operation == isa::Operation::output &&
+           (in.register_form ? m.state().registers[in.y] : in.value) == port;
+  };
+  const Case cases[] = {
+      {"every interrupt entry",
+       [](Session& s) {
+         s.set_exceptions({true, {}});
+       },
+       Reason::interrupt,
+       [](const sim::Step& step, const sim::Machine&) {
+         return step.kind == sim::Step::Kind::interrupt;
+       }},
+      {"OUTPUT to port 02",
+       [](Session& s) {
+         s.set_exceptions({false, std::bitset<256>().set(2)});
+       },
+       Reason::output,
+       [&](const sim::Step& step, const sim::Machine& m) { return output_to(step, m, 2); }},
+      {"port 01 written with acc over 40",
+       [&](Session& s) {
+         s.set_data_breakpoints({{true, 1, Expression::compile("acc > 40", firmware_, 5)}});
+       },
+       Reason::data,
+       [&](const sim::Step& step, const sim::Machine& m) {
+         return output_to(step, m, 1) && m.state().registers[1] > 0x40;
+       }},
+      {"acc written",
+       [](Session& s) {
+         s.set_data_breakpoints({{false, 1, {}}});
+       },
+       Reason::data,
+       [&](const sim::Step& step, const sim::Machine& m) { return written(step, m, 1); }},
+      {"s2 written, and count, when it is 03",
+       [&](Session& s) {
+         s.set_data_breakpoints(
+             {{false, 2, {}}, {false, 0, Expression::compile("count == 03", firmware_, 6)}});
+       },
+       Reason::data,
+       [&](const sim::Step& step, const sim::Machine& m) {
+         return written(step, m, 2) || (written(step, m, 0) && m.state().registers[0] == 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    sim::Machine reference(firmware_.words, stimulus_, sim::Limits{});
+    std::vector<std::uint64_t> expected;
+    while (expected.size() < 4) {
+      const sim::Step step = reference.step();
+      ASSERT_NE(sim::Step::Kind::stopped, step.kind) << c.what;
+      if (c.stops(step, reference))
+        expected.push_back(reference.cycle());
+    }
+    Session session(firmware_.words, stimulus_, limits_, [](auto...) {});
+    c.set(session);
+    std::vector<std::uint64_t> stops;
+    while (stops.size() < 4) {
+      session.start(Move::run);
+      std::optional<Outcome> outcome;
+      while (!(outcome = session.advance(1000))) {
+      }
+      ASSERT_EQ(c.reason, outcome->reason) << c.what;
+      stops.push_back(session.machine().cycle());
+    }
+    EXPECT_EQ(expected, stops) << c.what;
+    EXPECT_EQ(c.reason, session.reverse_continue().reason) << c.what;
+    EXPECT_EQ(expected[2], session.machine().cycle()) << c.what;
+    EXPECT_EQ(c.reason, session.reverse_continue().reason) << c.what;
+    EXPECT_EQ(expected[1], session.machine().cycle()) << c.what;
+  }
+}
+
+TEST_F(SessionTest, HitCountsAndLogPointsCountHitsForwardsOnlyOnce) {
+  const std::uint8_t twice = label("twice");
+  const std::vector<std::uint64_t> passes = reference_hits(
+      firmware_, stimulus_, twice, [](const sim::Machine&) { return true; }, 9);
+  const std::uint8_t bump = label("bump");
+  std::vector<std::uint64_t> logged = reference_hits(
+      firmware_, stimulus_, bump, [](const sim::Machine&) { return true; }, 100);
+  std::vector<std::string> log;
+  session_.set_log([&](const std::string& text) { log.push_back(text); });
+  session_.set_breakpoints(
+      Reason::label,
+      {{twice, {}, HitCondition::parse("% 3"), {}},
+       {bump, {}, {}, LogMessage::parse("acc {acc} at {cycle}, {{Z}} {Z}", firmware_, 10)}});
+  ASSERT_EQ(Reason::label, move(Move::run).reason);
+  EXPECT_EQ(passes[2], session_.machine().cycle());
+  // Going back takes hits back: the third hit from here is the same one again.
+  session_.step_back();
+  session_.step_back();
+  move(Move::step_in);
+  move(Move::step_in);
+  ASSERT_EQ(Reason::label, move(Move::run).reason);
+  EXPECT_EQ(passes[5], session_.machine().cycle());
+  ASSERT_EQ(Reason::label, move(Move::run).reason);
+  EXPECT_EQ(passes[8], session_.machine().cycle());
+  // Each bump passed printed once, whatever went back and forth.
+  std::erase_if(logged, [&](std::uint64_t at) { return at > session_.machine().cycle(); });
+  ASSERT_EQ(logged.size(), log.size());
+  sim::Limits limits;
+  limits.history_interval = 64;
+  sim::Machine machine(firmware_.words, stimulus_, limits);
+  machine.run_until();
+  for (std::size_t i = 0; i < logged.size(); ++i) {
+    machine.back_to(logged[i]);
+    EXPECT_EQ("acc " + isa::hex_byte(machine.state().registers[1]) + " at " +
+                  std::to_string(logged[i]) + ", {Z} " + (machine.state().z ? "1" : "0"),
+              log[i]);
+  }
+}
+
 TEST_F(SessionTest, OutputsAreToldOnceEachTimeTheRunPassesThemForwards) {
   const Outcome end = move(Move::run);
   ASSERT_EQ(Reason::end, end.reason);
@@ -293,10 +479,81 @@ TEST_F(SessionTest, OutputsAreToldOnceEachTimeTheRunPassesThemForwards) {
   EXPECT_FALSE(move(Move::step_in).newly_ended);
 }
 
+TEST_F(SessionTest, AChangedStateRunsOnAsAFreshRunFromItAndForgetsTheOldFuture) {
+  // Far into the run, past a few interrupt entries, so that the history after it is long.
+  session_.set_cycle_breakpoints({2600});
+  ASSERT_EQ(Reason::cycle, move(Move::run).reason);
+  session_.set_cycle_breakpoints({});
+  const std::uint64_t at = session_.machine().cycle();
+  // The fresh run: the forward run's snapshot at this boundary, with the same edit.
+  sim::Limits limits = limits_;
+  limits.history_interval = sim::kHistoryInterval;
+  sim::Machine fresh(firmware_.words, stimulus_, limits);
+  ASSERT_EQ(at, fresh.back_to(at));
+  sim::Snapshot changed = fresh.snapshot();
+  changed.state.registers[0] = 0xF0;  // count: the loop ends sooner
+  changed.state.z = !changed.state.z;
+  changed.state.ie = false;  // no more interrupts
+  EXPECT_FALSE(changed.state == session_.machine().state());
+  session_.change(changed.state);
+  sim::Machine reference(firmware_.words, stimulus_, limits_);
+  reference.restore(changed);
+  const sim::Stop expected = reference.run_until().stop;
+  printed_.clear();
+  const Outcome end = move(Move::run);
+  ASSERT_EQ(Reason::end, end.reason);
+  EXPECT_EQ(expected, end.stop);
+  EXPECT_TRUE(reference.state() == session_.machine().state());
+  EXPECT_FALSE(printed_.empty());
+  for (const Printed& printed : printed_)
+    EXPECT_NE(2, printed.port) << "an interrupt routine ran after interrupts were disabled";
+  // Going back within the changed run lands on its states.
+  for (int i = 0; i < 30; ++i)
+    session_.step_back();
+  sim::Machine back(firmware_.words, stimulus_, limits_);
+  back.restore(changed);
+  back.run_until([&] {
+    sim::Until until;
+    until.cycle = session_.machine().cycle();
+    return until;
+  }());
+  EXPECT_EQ(back.cycle(), session_.machine().cycle());
+  EXPECT_TRUE(back.state() == session_.machine().state());
+  // Back before the change undoes it: the run is the program's own again, both ways.
+  session_.reverse_continue();
+  EXPECT_EQ(0u, session_.machine().cycle());
+  session_.set_cycle_breakpoints({at + 4});
+  ASSERT_EQ(Reason::cycle, move(Move::run).reason);
+  expect_exact("past the undone change");
+  session_.set_cycle_breakpoints({});
+  ASSERT_EQ(Reason::end, move(Move::run).reason);
+  for (int i = 0; i < 5; ++i)
+    session_.step_back();
+  expect_exact("back from the end of the undone change");
+}
+
 sim::Stimulus every_1000() {
   sim::Stimulus stimulus;
   stimulus.interrupt_every = 1000;
   return stimulus;
+}
+
+TEST_F(SessionTest, AChangeStaysInTheHistoryHoweverLongTheRunAfterIt) {
+  sim::Limits limits = limits_;
+  limits.history_interval = 16;  // thinned many times over in this run
+  sim::Machine machine(firmware_.words, every_1000(), limits);
+  machine.back_to(1000);
+  sim::State state = machine.state();
+  state.registers[5] = 0x5A;  // no instruction touches s5
+  machine.change(state);
+  machine.run_until();
+  ASSERT_GT(machine.cycle(), 1'000'000u);
+  for (const std::uint64_t cycle : {1000u, 1002u, 5000u, 999'998u}) {
+    machine.back_to(cycle);
+    EXPECT_EQ(0x5A, machine.state().registers[5]) << cycle;
+  }
+  machine.back_to(998);
+  EXPECT_EQ(0, machine.state().registers[5]);
 }
 
 // The machine waits at `done` for requests that keep coming, so the run ends at the limit of

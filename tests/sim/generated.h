@@ -136,36 +136,37 @@ inline Stepped step_from_reset(const GeneratedRun& run) {
 /// Where `run_until` should pause, found by stepping `machine` one instruction at a time and
 /// looking after each step, asking `until.condition` at exactly the named places.
 inline Paused search_by_steps(Machine& machine, const Until& until) {
-  const auto holds = [&] { return !until.condition || until.condition(); };
+  const auto holds = [&](Pause why) { return !until.condition || until.condition(why); };
   for (;;) {
     const Step step = machine.step();
     if (step.kind == Step::Kind::stopped)
       return {Pause::stopped, step.stop};
     if (step.kind == Step::Kind::interrupt) {
-      if (until.interrupt && holds())
+      if (until.interrupt && holds(Pause::interrupt))
         return {Pause::interrupt, {}};
     } else {
       const isa::Instruction& in = machine.instruction_at(step.address);
       if (in.operation == isa::Operation::output) {
         const std::uint8_t port = in.register_form ? machine.state().registers[in.y] : in.value;
-        if (until.ports[port] && holds())
+        if (until.ports[port] && holds(Pause::port))
           return {Pause::port, {}};
       }
       const bool writes =
           in.operation <= isa::Operation::rl || in.operation == isa::Operation::input;
-      if (writes && until.registers[in.x] && holds())
+      if (writes && until.registers[in.x] && holds(Pause::register_written))
         return {Pause::register_written, {}};
     }
     if (machine.cycle() >= until.cycle)
       return {Pause::cycle, {}};
-    if (until.addresses[machine.state().pc] && holds())
+    if (until.addresses[machine.state().pc] && holds(Pause::address))
       return {Pause::address, {}};
   }
 }
 
 /// A pause drawn by `pick`: a cycle ahead of `from`, a few addresses, ports and registers, the
-/// interrupt entry, and a condition on `*subject` (the machine being driven) that holds at about
-/// every other place it is asked, counting in `asked` how often it is.
+/// interrupt entry, and a condition on `*subject` (the machine being driven) and the pause it is
+/// asked for that holds at about every other place it is asked, counting in `asked` how often it
+/// is.
 template <typename Pick>
 Until generate_until(Pick pick, std::uint64_t from, const Machine* const& subject,
                      unsigned& asked) {
@@ -181,9 +182,11 @@ Until generate_until(Pick pick, std::uint64_t from, const Machine* const& subjec
   until.interrupt = pick(3) == 0;
   if (pick(2) == 0) {
     const unsigned bit = pick(8);
-    until.condition = [&subject, &asked, bit] {
+    until.condition = [&subject, &asked, bit](Pause why) {
       ++asked;
-      return ((subject->state().registers[0] + subject->cycle() / 2) >> (bit % 2)) % 2 == 0;
+      const unsigned mixed = subject->state().registers[0] + static_cast<unsigned>(why) +
+                             static_cast<unsigned>(subject->cycle() / 2);
+      return (mixed >> (bit % 2)) % 2 == 0;
     };
   }
   return until;
