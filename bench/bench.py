@@ -436,6 +436,9 @@ def bench_dap(dap_steps, rovan, sim, templates, work, repeat):
           f"continue keeps at least {DAP_RATE_TARGET:.0%} of rovan-sim's instructions per second")
     print(f"debug adapter: continue past a false condition every ten instructions "
           f"{conditional / 1e6:.0f} M instructions per second of processor time")
+    figures.record("dap_condition_rate", f"{conditional / 1e6:.0f} million",
+                   "debug adapter: continue past a false condition every ten instructions, "
+                   "instructions per second of processor time")
     held = conditional >= DAP_CONDITION_TARGET
     print(("met:    " if held else "MISSED: ") +
           f"a false condition in the hot loop keeps at least {DAP_CONDITION_TARGET / 1e6:.0f} M "
