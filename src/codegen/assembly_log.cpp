@@ -5,6 +5,7 @@
 
 #include "codegen/columns.h"
 #include "codegen/encode.h"
+#include "isa/text.h"
 #include "model/failure.h"
 #include "model/record.h"
 #include "model/run.h"
@@ -29,9 +30,11 @@ void write_header(const Run& run, OutputFile& out) {
 
 /// The memory entry that an ADDRESS field names, when it names one.
 std::optional<std::uint8_t> address_value(std::string_view address) {
-  if (address.size() != 2 || digit_value(address[0]) < 0 || digit_value(address[1]) < 0)
+  const std::optional<std::uint64_t> value =
+      address.size() == 2 ? isa::parse_hex(address, isa::HexLetters::upper_case) : std::nullopt;
+  if (!value)
     return std::nullopt;
-  return static_cast<std::uint8_t>(hex_value(address));
+  return static_cast<std::uint8_t>(*value);
 }
 
 /// Pass 3 only ever writes two upper-case digits, so anything else means the pass file was

@@ -1,34 +1,27 @@
 #include "dap/firmware.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cstdint>
+#include <optional>
 
 #include "dis/disassemble.h"
 #include "image/image.h"
 #include "image/labels.h"
 #include "image/read_file.h"
+#include "isa/text.h"
 #include "lsp/analysis.h"
 
 namespace rovan::dap {
 
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && lower(text.substr(text.size() - end.size())) == end;
+  return text.size() >= end.size() && isa::to_lower(text.substr(text.size() - end.size())) == end;
 }
 
+/// One or two hexadecimal digits' value, or -1.
 int hex_value(const std::string& text) {
-  if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-      }))
-    return -1;
-  return std::stoi(text, nullptr, 16);
+  const std::optional<std::uint64_t> value = text.size() <= 2 ? isa::parse_hex(text) : std::nullopt;
+  return value ? static_cast<int>(*value) : -1;
 }
 
 /// "FILE:LINE:COLUMN: error: TEXT", as `rovan --diagnostics` names the file.

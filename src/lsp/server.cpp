@@ -7,6 +7,7 @@
 #include <new>
 
 #include "isa/machine.h"
+#include "isa/text.h"
 #include "isa/version.h"
 #include "lsp/effects.h"
 #include "model/text.h"
@@ -814,7 +815,8 @@ Json Server::completion(const Json& params) {
       else if (symbol.kind == SymbolKind::constant)
         add(symbol.name, kCompletionConstant, "constant " + symbol.value);
       else if (then && home < *then && symbol.value.size() == 2)
-        registers[static_cast<std::size_t>(digit_value(symbol.value[1]))] = symbol.name;
+        registers[static_cast<std::size_t>(
+            isa::hex_digit_value(symbol.value[1], isa::HexLetters::upper_case))] = symbol.name;
     }
   }
   for (std::size_t i = 0; i < registers.size(); ++i)
