@@ -2,19 +2,14 @@
 
 namespace rovan {
 
-void Diagnostics::source_error(const Run& run, const SourceError& error) {
-  out_ << run.source_name << ':';
-  if (error.line != 0) {
-    out_ << error.line << ':';
-    if (error.column != 0)
-      out_ << error.column << ':';
+void Diagnostics::report(const Run& run, const ReportFact& report) {
+  out_ << (report.file.empty() ? run.source_name : report.file) << ':';
+  if (report.line != 0) {
+    out_ << report.line << ':';
+    if (report.column != 0)
+      out_ << report.column << ':';
   }
-  out_ << " error: " << error.text << '\n';
-  out_.flush();
-}
-
-void Diagnostics::failure(const Run&, std::string_view file, std::string_view text) {
-  out_ << file << ": error: " << text << '\n';
+  out_ << " error: " << report.text << '\n';
   out_.flush();
 }
 
