@@ -57,7 +57,7 @@ previous_sim::Stimulus previous_of(const sim::Stimulus& s) {
   return p;
 }
 
-Outcome run_previous(const sim::Program& program, const sim::Stimulus& stimulus,
+Outcome run_previous(const image::Words& program, const sim::Stimulus& stimulus,
                      std::uint64_t cycles) {
   previous_sim::Limits limits;
   limits.max_cycles = cycles;
@@ -70,7 +70,7 @@ Outcome run_previous(const sim::Program& program, const sim::Stimulus& stimulus,
   return {cpu_seconds() - start, stop.cycle, count.sum, state.registers, state.pc};
 }
 
-Outcome run_machine(const sim::Program& program, const sim::Stimulus& stimulus,
+Outcome run_machine(const image::Words& program, const sim::Stimulus& stimulus,
                     std::uint64_t cycles, const std::vector<unsigned>& breakpoints,
                     std::uint64_t history = 0) {
   sim::Limits limits;
@@ -114,12 +114,12 @@ int main(int argc, char** argv) {
   }
   const std::uint64_t cycles = std::strtoull(argv[1], nullptr, 10);
   const int rounds = std::atoi(argv[2]);
-  const sim::Program bench = image::read_image(argv[3]);
+  const image::Words bench = image::read_image(argv[3]);
   std::vector<unsigned> breakpoints;
   int arg = 4;
   for (; arg < argc && std::string(argv[arg]) != "--"; ++arg)
     breakpoints.push_back(static_cast<unsigned>(std::strtoul(argv[arg], nullptr, 16)));
-  const sim::Program irq = image::read_image(argv[arg + 1]);
+  const image::Words irq = image::read_image(argv[arg + 1]);
   const sim::Stimulus irq_stimulus = sim::read_stimulus(argv[arg + 2]);
 
   std::vector<double> previous_bench, machine_bench, previous_irq, machine_irq, breakpoint_bench,

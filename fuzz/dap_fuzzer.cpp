@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool owed = true;
   rovan::dap::Server server(
       [&](const rovan::dap::Json& message) {
-        sent += message.dump(-1, ' ', false, rovan::dap::Json::error_handler_t::replace).size();
+        sent += rovan::protocol::body_text(message).size();
         if (message.value("type", "") == "response")
           ++responses[message["request_seq"].get<std::int64_t>()];
       },

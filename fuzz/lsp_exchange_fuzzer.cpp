@@ -302,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   };
   rovan::lsp::Server server(
       [&](const Json& message) {
-        message.dump(-1, ' ', false, Json::error_handler_t::replace);
+        rovan::protocol::body_text(message);
         if (message.is_array()) {
           for (const Json& answer : message)
             count_answer(answer);
@@ -350,7 +350,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (i >= 1)
       break_json(message, data);
     keep_from_exiting(message);
-    const std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string body = rovan::protocol::body_text(message);
     Frame how = Frame::intact;
     if (data.ConsumeBool())
       how = static_cast<Frame>(

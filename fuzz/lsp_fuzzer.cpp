@@ -11,9 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t sent = 0;
   rovan::lsp::Server server(
-      [&](const rovan::lsp::Json& message) {
-        sent += message.dump(-1, ' ', false, rovan::lsp::Json::error_handler_t::replace).size();
-      },
+      [&](const rovan::lsp::Json& message) { sent += rovan::protocol::body_text(message).size(); },
       std::chrono::milliseconds(10));
   rovan::protocol::MessageReader reader;
   const auto now = rovan::lsp::Clock::time_point();

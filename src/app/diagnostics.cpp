@@ -2,19 +2,20 @@
 
 namespace rovan {
 
-void Diagnostics::source_error(const Run& run, const SourceError& error) {
-  out_ << run.source_name << ':';
-  if (error.line != 0) {
-    out_ << error.line << ':';
-    if (error.column != 0)
-      out_ << error.column << ':';
+std::string diagnostic_line(std::string_view source_name, const ReportFact& report) {
+  std::string line(report.file.empty() ? source_name : std::string_view(report.file));
+  line += ':';
+  if (report.line != 0) {
+    line += std::to_string(report.line) + ':';
+    if (report.column != 0)
+      line += std::to_string(report.column) + ':';
   }
-  out_ << " error: " << error.text << '\n';
-  out_.flush();
+  line += " error: " + report.text;
+  return line;
 }
 
-void Diagnostics::failure(const Run&, std::string_view file, std::string_view text) {
-  out_ << file << ": error: " << text << '\n';
+void Diagnostics::report(const Run& run, const ReportFact& report) {
+  out_ << diagnostic_line(run.source_name, report) << '\n';
   out_.flush();
 }
 

@@ -32,11 +32,7 @@ void open_report(Run& run, const Failed& met, std::string_view line) {
     text = line.substr(kExecuteFailurePrefix.size());
   else
     text = "unexpected failure " + std::to_string(met.number);
-  if (run.error_sink != nullptr)
-    run.error_sink->failure(run, met.file.empty() ? std::string_view(run.source_name) : met.file,
-                            text);
-  if (run.facts != nullptr)
-    run.facts->reports.push_back({std::move(text), 0, 0, 0});
+  run.hand_on({std::move(text), 0, 0, 0, std::string(met.file)});
 }
 
 void print_storage_advice(Run& run) {

@@ -6,6 +6,7 @@
 #include "codegen/columns.h"
 #include "codegen/encode.h"
 #include "isa/language.h"
+#include "isa/text.h"
 #include "model/failure.h"
 #include "model/record.h"
 #include "model/run.h"

@@ -1,6 +1,9 @@
 #include "codegen/encode.h"
 
+#include <optional>
+
 #include "isa/language.h"
+#include "isa/text.h"
 #include "model/failure.h"
 #include "model/text.h"
 
@@ -13,13 +16,14 @@ namespace {
   throw Failure(kOutOfLimits);
 }
 
-bool is_digit(char c) {
-  return digit_value(c) >= 0;
+/// An upper-case hexadecimal digit's value, or -1.
+int digit_value(char c) {
+  return isa::hex_digit_value(c, isa::HexLetters::upper_case);
 }
 
 /// The register of a value "sX".
 std::uint8_t register_number(std::string_view value) {
-  if (value.size() != 2 || value[0] != 's' || !is_digit(value[1]))
+  if (value.size() != 2 || value[0] != 's' || digit_value(value[1]) < 0)
     reject();
   return static_cast<std::uint8_t>(digit_value(value[1]));
 }
@@ -33,9 +37,11 @@ std::uint8_t port_register_number(std::string_view value) {
 
 /// An address, a constant or a port number: two upper-case hexadecimal digits.
 std::uint8_t byte_value(std::string_view value) {
-  if (value.size() != 2 || !is_digit(value[0]) || !is_digit(value[1]))
+  const std::optional<std::uint64_t> byte =
+      value.size() == 2 ? isa::parse_hex(value, isa::HexLetters::upper_case) : std::nullopt;
+  if (!byte)
     reject();
-  return static_cast<std::uint8_t>(hex_value(value));
+  return static_cast<std::uint8_t>(*byte);
 }
 
 isa::Condition condition_of(std::string_view flag) {

@@ -1,41 +1,30 @@
 #include "dap/firmware.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cstdint>
+#include <optional>
 
+#include "app/diagnostics.h"
 #include "app/run_control.h"
 #include "dis/disassemble.h"
 #include "dis/filter.h"
 #include "image/image.h"
 #include "image/labels.h"
 #include "image/read_file.h"
+#include "isa/text.h"
 
 namespace rovan::dap {
 
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && lower(text.substr(text.size() - end.size())) == end;
+  return text.size() >= end.size() && isa::to_lower(text.substr(text.size() - end.size())) == end;
 }
 
-/// "FILE:LINE:COLUMN: error: TEXT", as `rovan --diagnostics` gives each report.
+/// The reports one to a line, as `rovan --diagnostics` gives them.
 std::string report_text(const std::string& path, const RunFacts& facts) {
   std::string text;
-  for (const ReportFact& report : facts.reports) {
-    text += path + ":";
-    if (report.line != 0) {
-      text += std::to_string(report.line) + ":";
-      if (report.column != 0)
-        text += std::to_string(report.column) + ":";
-    }
-    text += " error: " + report.text + "\n";
-  }
+  for (const ReportFact& report : facts.reports)
+    text += diagnostic_line(path, report) + "\n";
   if (text.empty())
     text = path + ": error: the source did not assemble\n";
   text.pop_back();
@@ -200,7 +189,7 @@ Firmware load_firmware(const std::string& path, const std::string& labels_path) 
     firmware.virtual_text = true;
     // The disassembly assembles to the image's words (a refused word stays a comment), so its
     // own assembly says where each address stands in it.
-    const sim::Program words = firmware.words;
+    const image::Words words = firmware.words;
     take_facts(assemble_in_memory(firmware.text), firmware);
     firmware.words = words;
     disassemble_view(firmware.text, firmware);

@@ -22,7 +22,7 @@ struct LoadError {
 
 struct Firmware {
   std::string path;
-  sim::Program words{};
+  image::Words words{};
   /// The text the editor shows: the source itself, or the disassembly of an image, which has no
   /// file of its own and is served by the adapter.
   std::string text;

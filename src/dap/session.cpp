@@ -36,7 +36,7 @@ std::uint64_t boundary_at_or_after(std::uint64_t cycle) {
 
 }  // namespace
 
-Session::Session(const sim::Program& program, const sim::Stimulus& stimulus, sim::Limits limits,
+Session::Session(const image::Words& program, const sim::Stimulus& stimulus, sim::Limits limits,
                  std::function<void(std::uint64_t, std::uint8_t, std::uint8_t)> output)
     : machine_(program, stimulus, with_history(limits)),
       output_(std::move(output)),

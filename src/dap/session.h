@@ -75,7 +75,7 @@ struct Exceptions {
 class Session {
  public:
   /// `output` receives each OUTPUT executed while running forwards, never while going back.
-  Session(const sim::Program& program, const sim::Stimulus& stimulus, sim::Limits limits,
+  Session(const image::Words& program, const sim::Stimulus& stimulus, sim::Limits limits,
           std::function<void(std::uint64_t, std::uint8_t, std::uint8_t)> output);
   ~Session();
   Session(const Session&) = delete;

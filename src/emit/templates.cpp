@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "isa/instruction.h"
+#include "isa/text.h"
 #include "model/failure.h"
 #include "model/run.h"
 #include "model/text.h"
@@ -23,17 +25,16 @@ void replace_name(std::string& line, const std::string& base_name) {
     line.replace(at, kNameMarker.size(), base_name);
 }
 
-/// The block number a placeholder of the template `form` names. A name that does not end in
-/// upper-case hexadecimal digits names no block of the image, like 10 and above; hex_value would
-/// quietly turn it into some block, and the ROM would hold the wrong words.
+/// The block number a placeholder of the template `form` names: its last two characters, which
+/// must be upper-case hexadecimal digits. Any other name names no block of the image, like 10 and
+/// above; read as some block, the ROM would hold the wrong words. An empty name is block 0.
 int block_number(std::string_view placeholder_name, const std::string& form) {
   const std::size_t kept = std::min<std::size_t>(placeholder_name.size(), 2);
   const std::string_view digits = placeholder_name.substr(placeholder_name.size() - kept);
-  for (char c : digits) {
-    if (digit_value(c) < 0)
-      throw Failure(kOutOfLimits, form);
-  }
-  return hex_value(digits);
+  const std::optional<std::uint64_t> number = isa::parse_hex(digits, isa::HexLetters::upper_case);
+  if (!number && !digits.empty())
+    throw Failure(kOutOfLimits, form);
+  return static_cast<int>(number.value_or(0));
 }
 
 /// The words of block n, highest address first; a block past the image is failure 9.

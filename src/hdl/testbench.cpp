@@ -110,7 +110,7 @@ constexpr WaveField kPortFields[] = {kAddress, kInstruction, kIoPort, kIoIn,   k
 
 }  // namespace
 
-void write_run_files(const std::filesystem::path& folder, const sim::Program& program,
+void write_run_files(const std::filesystem::path& folder, const image::Words& program,
                      const sim::Stimulus& stimulus, std::uint64_t max_cycles) {
   std::string words;
   for (const std::uint16_t word : program)
@@ -144,7 +144,7 @@ void write_run_files(const std::filesystem::path& folder, const sim::Program& pr
   write_file(folder / "values.txt", values);
 }
 
-Record read_record(const std::filesystem::path& file, const sim::Program& program) {
+Record read_record(const std::filesystem::path& file, const image::Words& program) {
   std::ifstream in(file, std::ios::binary);
   if (!in)
     throw std::runtime_error(file.string() + ": the testbench wrote no record");
@@ -209,7 +209,7 @@ Record read_record(const std::filesystem::path& file, const sim::Program& progra
   return record;
 }
 
-void write_waves(const std::filesystem::path& waves, const sim::Program& program,
+void write_waves(const std::filesystem::path& waves, const image::Words& program,
                  const Record& record, std::ostream& out, std::string_view version,
                  std::uint64_t period, std::string_view unit) {
   std::ifstream in(waves, std::ios::binary);

@@ -14,7 +14,7 @@ namespace rovan::hdl {
 /// Writes what the testbenches read (program.hex, stimulus.txt, values.txt, raises.txt) into
 /// `folder`: the program, the input file and the cycle limit as rovan-sim applies them. Throws
 /// std::runtime_error when a file cannot be written.
-void write_run_files(const std::filesystem::path& folder, const sim::Program& program,
+void write_run_files(const std::filesystem::path& folder, const image::Words& program,
                      const sim::Stimulus& stimulus, std::uint64_t max_cycles);
 
 struct Output {
@@ -35,7 +35,7 @@ struct Record {
 
 /// Reads the testbench's record.txt. The reason of a fault is told from the refused word, as
 /// rovan-sim tells it. Throws std::runtime_error on a record the testbenches do not write.
-Record read_record(const std::filesystem::path& file, const sim::Program& program);
+Record read_record(const std::filesystem::path& file, const image::Words& program);
 
 /// Turns the testbench's waves.txt (written when the run asks for waves) into a value change
 /// dump of the core's run up to the record's stop: the signals, scope and timescale of
@@ -44,7 +44,7 @@ Record read_record(const std::filesystem::path& file, const sim::Program& progra
 /// half of each cycle); `instruction` is the program's word at the boundary's PC, as
 /// rovan-sim shows it. Reads a line at a time. Throws std::runtime_error on a line the
 /// testbenches do not write.
-void write_waves(const std::filesystem::path& waves, const sim::Program& program,
+void write_waves(const std::filesystem::path& waves, const image::Words& program,
                  const Record& record, std::ostream& out, std::string_view version,
                  std::uint64_t period, std::string_view unit);
 

@@ -16,10 +16,6 @@ namespace {
 using isa::kLabelListingHeading;
 using isa::kNoLabelsListing;
 
-int upper_hex_value(char c) {
-  return c >= 'a' && c <= 'f' ? -1 : isa::hex_digit_value(c);
-}
-
 bool is_hex_digit(char c) {
   return isa::hex_digit_value(c) >= 0;
 }
@@ -27,8 +23,8 @@ bool is_hex_digit(char c) {
 /// "AA  name": the address as the assembler writes it, two blanks, a valid name. Gives what is
 /// wrong with the row, or the empty text.
 std::string_view parse_row(std::string_view row, Label& label) {
-  const int high = row.size() > 1 ? upper_hex_value(row[0]) : -1;
-  const int low = row.size() > 1 ? upper_hex_value(row[1]) : -1;
+  const int high = row.size() > 1 ? isa::hex_digit_value(row[0], isa::HexLetters::upper_case) : -1;
+  const int low = row.size() > 1 ? isa::hex_digit_value(row[1], isa::HexLetters::upper_case) : -1;
   if (row.size() < 5 || row.substr(2, 2) != "  " || high < 0 || low < 0 ||
       !isa::has_only_name_characters(row.substr(4)))
     return "expected two hexadecimal digits, two blanks and a label";

@@ -2,22 +2,22 @@
 
 namespace rovan::isa {
 
-int hex_digit_value(char c) {
+int hex_digit_value(char c, HexLetters letters) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'A' && c <= 'F')
     return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
+  if (c >= 'a' && c <= 'f' && letters == HexLetters::either_case)
     return c - 'a' + 10;
   return -1;
 }
 
-std::optional<std::uint64_t> parse_hex(std::string_view text) {
+std::optional<std::uint64_t> parse_hex(std::string_view text, HexLetters letters) {
   if (text.empty() || text.size() > 16)
     return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
-    const int digit = hex_digit_value(c);
+    const int digit = hex_digit_value(c, letters);
     if (digit < 0)
       return std::nullopt;
     value = value << 4 | static_cast<unsigned>(digit);

@@ -9,11 +9,17 @@
 
 namespace rovan::isa {
 
-/// The value of a hexadecimal digit in either case, or -1 for any other character.
-int hex_digit_value(char c);
+/// The letters a hexadecimal digit may be written with. The assembler reads back what it wrote
+/// itself (pass files, checked fields, the templates' block names) in upper case alone; a source
+/// and every file the tools read may use either case.
+enum class HexLetters { either_case, upper_case };
 
-/// One to 16 hexadecimal digits in either case; nothing for anything else.
-std::optional<std::uint64_t> parse_hex(std::string_view text);
+/// The value of a hexadecimal digit, or -1 for any other character.
+int hex_digit_value(char c, HexLetters letters = HexLetters::either_case);
+
+/// One to 16 hexadecimal digits; nothing for anything else.
+std::optional<std::uint64_t> parse_hex(std::string_view text,
+                                       HexLetters letters = HexLetters::either_case);
 
 /// Two hexadecimal digits in either case; false for anything else.
 bool parse_hex_byte(std::string_view text, std::uint8_t& value);

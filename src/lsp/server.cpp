@@ -7,6 +7,7 @@
 #include <new>
 
 #include "isa/machine.h"
+#include "isa/text.h"
 #include "isa/version.h"
 #include "lsp/effects.h"
 #include "model/text.h"

@@ -13,7 +13,8 @@
 
 namespace rovan {
 
-/// One report of a run: a source error, or a fatal failure (line 0, column 0).
+/// One report of a run: a source error, or a fatal failure (line 0, column 0). `--diagnostics`
+/// prints each as "FILE:LINE:COLUMN: error: TEXT", leaving out what is 0.
 struct ReportFact {
   /// The sentence, as `--diagnostics` gives it after "error: ".
   std::string text;
@@ -23,6 +24,8 @@ struct ReportFact {
   std::size_t column = 0;
   /// The bytes of that field.
   std::size_t length = 0;
+  /// The file a failure met; empty for a source error or a failure that met none: the source.
+  std::string file;
 };
 
 /// One statement: a source line with text, as pass 1 cut it, and what pass 6 made of it.

@@ -44,10 +44,14 @@ void Run::tell_error_sink(Field field, std::span<const std::string_view> lines,
           ? place_of_field(facts->statements[record_ordinal - 1].line,
                            facts->statements[record_ordinal - 1].fields, field)
           : locate_field(files, source_name, record_ordinal, field);
+  hand_on({std::move(text), place.line, place.column, place.length, {}});
+}
+
+void Run::hand_on(ReportFact report) {
   if (error_sink != nullptr)
-    error_sink->source_error(*this, {text, place.line, place.column, place.length});
+    error_sink->report(*this, report);
   if (facts != nullptr)
-    facts->reports.push_back({std::move(text), place.line, place.column, place.length});
+    facts->reports.push_back(std::move(report));
 }
 
 }  // namespace rovan

@@ -1,9 +1,9 @@
 // The assembler's run: everything the passes share, and nothing else links them. Every file goes
 // through the run's `FileLayer` (the disk, or `MemoryFiles` for a run on text in memory). Source
 // errors are never exceptions: a pass reports through `Run::report_error`, the one way out of
-// every report, which marks the error flag and tells the run's `ErrorSink` (`--diagnostics`,
-// the language server) a `SourceError` with its line, column and length; the pass ends its loop
-// and run control ends the run after that pass.
+// every report, which marks the error flag and hands a `ReportFact` (text, line, column, length)
+// to the run's `ErrorSink` (`--diagnostics`) and its `RunFacts` (the language server), the same
+// value to both; the pass ends its loop and run control ends the run after that pass.
 #pragma once
 
 #include <cerrno>
@@ -43,30 +43,17 @@ class UnreadConsole final : public std::ostream {
   Buffer buffer_;
 };
 
-/// A source error as an ErrorSink is told of it.
-struct SourceError {
-  /// The report's sentence: its ERROR line without "ERROR - " and the lines that continue it,
-  /// joined by single blanks; never an empty text after a colon.
-  std::string_view text;
-  /// The source line, counted from 1 as an editor counts; 0 when the source could not be read
-  /// again.
-  std::size_t line = 0;
-  /// 1 plus the bytes before the field the report concerns in that line (a tab is one byte);
-  /// 0 when it concerns the statement as a whole.
-  std::size_t column = 0;
-  /// The bytes of that field.
-  std::size_t length = 0;
-};
-
-/// Told of the errors a run reports, so that they can be given a second time in another form.
+/// Told of the errors a run reports as it reports them, so that they can be given a second time
+/// in another form.
 class ErrorSink {
  public:
-  /// A source error, just printed.
-  virtual void source_error(const Run& run, const SourceError& error) = 0;
-  /// A fatal failure, just printed: the file it met (the source when it met none), and the
-  /// first line of its report without "ERROR - " or "EXECUTE FAILURE - ROVAN " in front, or
-  /// "unexpected failure" and the number where the console gives only the number.
-  virtual void failure(const Run& run, std::string_view file, std::string_view text) = 0;
+  /// A report just printed. A source error's text is its ERROR line without "ERROR - " and the
+  /// lines that continue it, joined by single blanks, never an empty text after a colon; its
+  /// line is 0 when the source could not be read again, and its column counts a tab as one byte.
+  /// A fatal failure's text is the first line of its report without "ERROR - " or "EXECUTE
+  /// FAILURE - ROVAN " in front, or "unexpected failure" and the number where the console gives
+  /// only the number.
+  virtual void report(const Run& run, const ReportFact& report) = 0;
 
  protected:
   ~ErrorSink() = default;
@@ -126,6 +113,8 @@ struct Run {
   }
   /// Marks a source error: the pass stops after the statement, and the run after the pass.
   void mark_source_error() { error_flag = true; }
+  /// Hands a report just printed to the error sink and into the facts, where the run has them.
+  void hand_on(ReportFact report);
 
   std::ostream& console;
   /// Where every file of the run is read, written and deleted.

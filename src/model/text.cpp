@@ -42,14 +42,8 @@ bool is_one_of(std::string_view text, std::initializer_list<std::string_view> wo
   return false;
 }
 
-int digit_value(char c) {
-  const auto position = kDigitTable.find(c);
-  return position == std::string_view::npos ? -1 : static_cast<int>(position);
-}
-
 bool is_hex_like(std::string_view text) {
-  const std::string upper = to_upper(text);
-  return upper.size() == 2 && digit_value(upper[0]) >= 0 && digit_value(upper[1]) >= 0;
+  return text.size() == 2 && isa::parse_hex(text).has_value();
 }
 
 std::string rebuild_statement(std::string_view label, std::string_view instruction,
@@ -77,17 +71,12 @@ std::string hex2(int value) {
   return hex_digits(static_cast<std::uint64_t>(value), 2);
 }
 
-int hex_value(std::string_view text) {
-  int value = 0;
-  for (char c : text)
-    value = value * 16 + digit_value(c);
-  return value;
-}
-
 std::optional<std::uint8_t> address_value(std::string_view address) {
-  if (address.size() != 2 || digit_value(address[0]) < 0 || digit_value(address[1]) < 0)
+  const std::optional<std::uint64_t> value =
+      address.size() == 2 ? isa::parse_hex(address, isa::HexLetters::upper_case) : std::nullopt;
+  if (!value)
     return std::nullopt;
-  return static_cast<std::uint8_t>(hex_value(address));
+  return static_cast<std::uint8_t>(*value);
 }
 
 }  // namespace rovan

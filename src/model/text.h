@@ -24,10 +24,7 @@ std::string number_text(long long value);
 /// True when the text equals one of the words.
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words);
 
-/// The position of an upper-case hexadecimal digit in the digit table, or -1.
-int digit_value(char c);
-
-/// Two characters that, upper-cased, are both hexadecimal digits: such a name reads as a number.
+/// Two hexadecimal digits in either case: such a name reads as a number.
 bool is_hex_like(std::string_view text);
 
 /// One statement as a display line: "label: INSTR op1, op2;comment".
@@ -37,9 +34,6 @@ std::string rebuild_statement(std::string_view label, std::string_view instructi
 
 /// 0 to 255 as two upper-case hexadecimal digits.
 std::string hex2(int value);
-
-/// The value of a text of upper-case hexadecimal digits; the empty text gives 0.
-int hex_value(std::string_view text);
 
 /// An address as a pass file holds it, two upper-case hexadecimal digits; none for anything else.
 std::optional<std::uint8_t> address_value(std::string_view address);

@@ -165,4 +165,8 @@ const Json& member(const Json& object, std::string_view path, std::string_view n
   return *found;
 }
 
+std::string body_text(const Json& message) {
+  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace rovan::protocol

@@ -44,6 +44,9 @@ struct ReadBody {
 /// before the tree is built; the tree is built only when both are within their limits.
 ReadBody read_body(std::string_view text);
 
+/// A message's body as it is sent: compact, with bytes of its strings that are not UTF-8 replaced.
+std::string body_text(const Json& message);
+
 /// A member of a message that is missing or has the wrong type.
 class TypeError : public std::runtime_error {
  public:

@@ -1,5 +1,6 @@
 // A byte stream to messages: the frames cut, each body read within the limits, and the stream
 // resynchronised after a body that is not JSON.
+// The servers' standard streams, which feed it and take their answers, are `standard_streams.h`.
 #pragma once
 
 #include <string_view>

@@ -6,6 +6,7 @@
 
 #include "isa/label_listing.h"
 #include "isa/language.h"
+#include "isa/text.h"
 #include "model/listing.h"
 #include "model/record.h"
 #include "model/run.h"
@@ -63,7 +64,9 @@ void advance_counter(Run& run, Record& r, int& counter) {
     return;
   }
   r.address = r.operand1;
-  const int target = hex_value(r.operand1);
+  // Pass 2 checked the address and wrote it in upper case.
+  const int target =
+      static_cast<int>(isa::parse_hex(r.operand1, isa::HexLetters::upper_case).value_or(0));
   if (counter > target) {
     report_backwards_skip(run, r.operand1, counter);
     return;

@@ -249,7 +249,7 @@ class Machine::History {
   std::uint64_t count_ = 0;
 };
 
-Machine::Machine(const Program& program, const Stimulus& stimulus, const Limits& limits)
+Machine::Machine(const image::Words& program, const Stimulus& stimulus, const Limits& limits)
     : program_(program), limits_(limits) {
   for (std::size_t address = 0; address < program.size(); ++address) {
     const Instruction in = isa::decode_word(program[address]);

@@ -22,9 +22,6 @@
 
 namespace rovan::sim {
 
-/// Program memory: the image's words, word i at address i.
-using Program = image::Words;
-
 /// What the outside world does to the processor during a run.
 struct Stimulus {
   /// Successive values each port gives to INPUT; the last one repeats. Other ports read 00.
@@ -142,7 +139,7 @@ struct Paused {
 /// The processor with its program, input ports and interrupt line, from reset at cycle 0.
 class Machine {
  public:
-  Machine(const Program& program, const Stimulus& stimulus, const Limits& limits);
+  Machine(const image::Words& program, const Stimulus& stimulus, const Limits& limits);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -181,7 +178,7 @@ class Machine {
   /// When the machine waits in a self-jump for a request: the boundary where the wait ends
   /// (the request seen, or the cycle limit); otherwise the current cycle.
   std::uint64_t wait_end() const;
-  const Program& program() const { return program_; }
+  const image::Words& program() const { return program_; }
   const isa::Instruction& instruction_at(std::uint8_t address) const { return decoded_[address]; }
   /// The address of the instruction that the latest port or register pause of `run_until` came
   /// after (and that its condition is asked about).
@@ -217,7 +214,7 @@ class Machine {
   void run_fast(std::uint64_t target, bool watch_entry);
   void record();
 
-  Program program_;
+  image::Words program_;
   Limits limits_;
   OutputSink* sink_ = nullptr;
   State state_;

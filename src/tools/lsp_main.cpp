@@ -1,19 +1,15 @@
 // rovan-lsp: the language server over standard input and output.
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <exception>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "isa/version.h"
 #include "lsp/server.h"
 #include "platform/platform.h"
-#include "protocol/framing.h"
 #include "protocol/message_reader.h"
+#include "protocol/standard_streams.h"
 #include "tools/cli.h"
 
 namespace {
@@ -35,74 +31,27 @@ constexpr std::string_view kUsage =
 /// How long a document must stay unchanged before it is assembled again.
 constexpr auto kDebounce = std::chrono::milliseconds(150);
 
-/// Writes all bytes; false once the client no longer reads.
-bool write_all(std::string_view bytes) {
-  return platform::write_all_standard(platform::Standard::output, bytes) == 0;
-}
-
-/// Standard input, handed over by a thread of its own. The server waits for input or for the next
-/// run due, whichever comes first, and a pipe on Windows cannot be waited on with a time limit: so
-/// one thread blocks in the read, and the server waits on this. The reader reads again only once
-/// the server has taken what it read, so a client that writes faster than the server works is
-/// held back by the pipe, as it would be without the thread.
-struct Input {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::string bytes;   ///< read and not yet taken
-  bool ended = false;  ///< the client closed its end, or reading failed
-};
-
-/// Reads standard input into `input` until its end. The thread is never joined: when the server
-/// ends it may still be blocked in the read, and the end of the process ends it; `input` is shared
-/// so that it outlives the server either way.
-void read_input(std::shared_ptr<Input> input) {
-  std::string buffer(64 * 1024, '\0');
-  for (;;) {
-    const long long count = platform::read_standard_input(buffer.data(), buffer.size());
-    std::unique_lock lock(input->mutex);
-    if (count <= 0) {
-      input->ended = true;
-      input->changed.notify_all();
-      return;
-    }
-    input->bytes.assign(buffer.data(), static_cast<std::size_t>(count));
-    input->changed.notify_all();
-    input->changed.wait(lock, [&] { return input->bytes.empty(); });
-  }
-}
-
 int serve() {
   bool client_gone = false;
   lsp::Server server(
       [&](const lsp::Json& message) {
-        if (!client_gone && !write_all(rovan::protocol::frame(
-                                message.dump(-1, ' ', false, lsp::Json::error_handler_t::replace))))
+        if (!client_gone && !rovan::protocol::write_message(message))
           client_gone = true;
       },
       kDebounce);
   rovan::protocol::MessageReader reader;
-  const auto input = std::make_shared<Input>();
-  std::thread(read_input, input).detach();
+  rovan::protocol::StandardInput input;
   std::string bytes;
   while (!client_gone && !server.exiting()) {
-    const auto next = server.run_due(lsp::Clock::now());
-    bool ended = false;
-    {
-      std::unique_lock lock(input->mutex);
-      const auto arrived = [&] { return !input->bytes.empty() || input->ended; };
-      if (!next)
-        input->changed.wait(lock, arrived);
-      else if (!input->changed.wait_until(lock, *next, arrived))
-        continue;
-      bytes.swap(input->bytes);
-      input->bytes.clear();
-      ended = input->ended;
-      input->changed.notify_all();
-    }
+    // Input or the next run due, whichever comes first.
+    if (const auto next = server.run_due(lsp::Clock::now()); !next)
+      input.wait();
+    else if (!input.wait_until(*next))
+      continue;
+    const bool ended = input.take(bytes);
     if (bytes.empty() && ended)
       break;  // the client closed its end without the exit notification
     reader.feed(bytes);
-    bytes.clear();
     rovan::protocol::ReadBody message;
     while (!server.exiting() && !client_gone && reader.next(message))
       server.receive(message, lsp::Clock::now());

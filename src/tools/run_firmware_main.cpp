@@ -107,7 +107,7 @@ int run_firmware(const tools::CommandLine& line) {
                             " cycles of the --vcd-period would pass the waveform's largest time"};
 
   std::vector<tools::Input> inputs(1, {image_name, {}});
-  const sim::Program program = image::read_image(image_name, &inputs.back().identity);
+  const image::Words program = image::read_image(image_name, &inputs.back().identity);
   sim::Stimulus stimulus;
   if (const tools::GivenOption* input = line.last(kInput)) {
     inputs.push_back({input->value, {}});

@@ -158,7 +158,7 @@ int simulate(const tools::CommandLine& line) {
   const bool trace = line.last(kTrace) != nullptr;
 
   std::vector<tools::Input> inputs(1, {image_name, {}});
-  const sim::Program program = image::read_image(image_name, &inputs.back().identity);
+  const image::Words program = image::read_image(image_name, &inputs.back().identity);
   std::map<std::uint8_t, std::string> labels;
   if (const tools::GivenOption* listing = line.last(kLabels)) {
     inputs.push_back({listing->value, {}});

@@ -125,10 +125,9 @@ TEST(Analysis, ReportsWhatRovanDiagnosticsReportsOnDisk) {
 /// The lengths of the fields the reports of a run on disk point at, as its sink is told them.
 class LengthSink final : public ErrorSink {
  public:
-  void source_error(const Run&, const SourceError& error) override {
-    lengths.push_back(error.column != 0 ? error.length : 0);
+  void report(const Run&, const ReportFact& report) override {
+    lengths.push_back(report.column != 0 ? report.length : 0);
   }
-  void failure(const Run&, std::string_view, std::string_view) override { lengths.push_back(0); }
   std::vector<std::size_t> lengths;
 };
 

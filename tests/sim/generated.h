@@ -41,7 +41,7 @@ inline const std::vector<DrawnKind>& drawn_kinds() {
 }
 
 struct GeneratedRun {
-  Program program{};
+  image::Words program{};
   Stimulus stimulus;
   Limits limits;
 };

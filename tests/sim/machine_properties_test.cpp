@@ -110,7 +110,7 @@ TEST(MachineProperties, EveryDriveAgreesWithStepping) {
 TEST(MachineProperties, TheHistoryStaysSmallOnALongRun) {
   // A counting loop for 10^7 cycles with a snapshot due every 64: 156,250 taken, thinned to a
   // few hundred for each doubling of the run, the newest still 64 cycles apart.
-  Program program{};
+  image::Words program{};
   program[0] = isa::encode_word({isa::Operation::add, isa::Condition::always, 0, 0, 1, false});
   program[1] = isa::encode_word({isa::Operation::jump, isa::Condition::always, 0, 0, 0, false});
   Limits limits;

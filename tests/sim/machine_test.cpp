@@ -189,7 +189,7 @@ TEST(Machine, CallStackFullAndEmpty) {
   using namespace word;
   struct Case {
     const char* name;
-    Program program;
+    image::Words program;
     int depth;
     StopReason reason;
     std::uint64_t cycle;
@@ -274,7 +274,7 @@ TEST(Machine, NotAnInstructionStopsBeforeIt) {
 TEST(Machine, CycleLimitLetsNoInstructionEndAfterIt) {
   using namespace word;
   // An endless loop of two instructions.
-  const Program loop = program_of({{0x00, {add(0, 0x01), jump(0x00)}}});
+  const image::Words loop = program_of({{0x00, {add(0, 0x01), jump(0x00)}}});
   struct Case {
     std::uint64_t limit, stop;
     unsigned s0;
@@ -326,7 +326,7 @@ TEST(Machine, HaltIsASelfJumpNoInterruptCanReach) {
       {"IE 1 after the last request", {kEnable, jump(0x01)}, later, StopReason::halted, 104},
   };
   for (const Case& c : cases) {
-    const Program program = program_of({{0x00, c.words}, {0xFF, {kReturniEnable}}});
+    const image::Words program = program_of({{0x00, c.words}, {0xFF, {kReturniEnable}}});
     const Outcome out = run_program(program, c.stimulus);
     EXPECT_EQ(c.reason, out.stop.reason) << c.name;
     EXPECT_EQ(c.cycle, out.stop.cycle) << c.name;
@@ -344,7 +344,8 @@ TEST(Machine, HaltWinsOverTheLimitAtTheSameBoundary) {
 
 // The interrupt routine used below: at FF a jump to 80, where it adds 1 to sF, outputs it to
 // port 00, wrecks Z and C, and returns with RETURNI ENABLE (or DISABLE at 84).
-Program with_counting_isr(std::initializer_list<std::uint16_t> main, bool stay_enabled = true) {
+image::Words with_counting_isr(std::initializer_list<std::uint16_t> main,
+                               bool stay_enabled = true) {
   using namespace word;
   return program_of({{0x00, main},
                      {0x80,
@@ -406,7 +407,7 @@ TEST(Machine, InterruptEntryAndReturnRestoreTheProgram) {
   // after the routine uses the restored C: s0 02, C 0.
   Stimulus stimulus;
   stimulus.interrupts = {6};
-  Program program =
+  image::Words program =
       with_counting_isr({load(0, 0xFF), kEnable, add(0, 0x02), addcy(0, 0x00), jump(0x04)});
   Outcome out = run_program(program, stimulus);
   EXPECT_EQ(StopReason::halted, out.stop.reason);
@@ -470,7 +471,7 @@ TEST(Machine, InterruptWithTheStackFullFaults) {
 TEST(Machine, FastForwardGivesTheCountsOfStepping) {
   using namespace word;
   // ENABLE, then wait in a self-jump for each request.
-  const Program program = with_counting_isr({kEnable, jump(0x01)});
+  const image::Words program = with_counting_isr({kEnable, jump(0x01)});
   struct Case {
     std::vector<std::uint64_t> raised;
     std::uint64_t every;

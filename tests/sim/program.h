@@ -81,9 +81,9 @@ inline const std::uint16_t kDisable =
 }  // namespace word
 
 /// Words placed from an address on: {{0x00, {w, w}}, {0xFF, {w}}}.
-inline Program program_of(
+inline image::Words program_of(
     std::initializer_list<std::pair<unsigned, std::vector<std::uint16_t>>> blocks) {
-  Program program{};
+  image::Words program{};
   for (const auto& [start, words] : blocks)
     for (std::size_t i = 0; i < words.size(); ++i)
       program[(start + i) & 0xFF] = words[i];
@@ -107,7 +107,7 @@ struct Outcome {
 
 /// A run from `state` at cycle 0 (a default State is the reset) to its stop; stepped one
 /// instruction at a time without fast_forward.
-inline Outcome run_program(const Program& program, const Stimulus& stimulus = {},
+inline Outcome run_program(const image::Words& program, const Stimulus& stimulus = {},
                            Limits limits = {}, const State& state = {}) {
   Recorder recorder;
   Machine machine(program, stimulus, limits);

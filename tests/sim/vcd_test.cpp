@@ -94,7 +94,7 @@ class Recording : public OutputSink {
 
 /// A run dumped as rovan-sim dumps it without a trace: every boundary, a wait jumped over to the
 /// boundary where it ends.
-Stop dump_run(const Program& program, const Stimulus& stimulus, VcdWriter& vcd) {
+Stop dump_run(const image::Words& program, const Stimulus& stimulus, VcdWriter& vcd) {
   Machine machine(program, stimulus, Limits{});
   Recording recording(vcd);
   machine.set_output_sink(&recording);
@@ -150,7 +150,7 @@ TEST(Vcd, ValuesFollowTheRun) {
   // LOAD s0, 48 @0 / OUTPUT s0, 02 @2 / ADD s0, B8 @4 (00, Z, C) / ENABLE @6 / JUMP 04 @8 waits,
   // jumped over, for the request at 11, seen at 12 and taken there; RETURNI DISABLE at FF @14;
   // halt at 16. `instruction` is the word at the PC, the one that runs next.
-  const Program program =
+  const image::Words program =
       program_of({{0x00, {load(0, 0x48), output(0, 0x02), add(0, 0xB8), kEnable, jump(0x04)}},
                   {0xFF, {kReturniDisable}}});
   Stimulus stimulus;
@@ -215,7 +215,7 @@ TEST(Vcd, PendingRequestAndPeriod) {
   // LOAD s0, 01 @0 / LOAD s0, 02 @2 / ENABLE @4 / JUMP 03 @6; FF: RETURNI DISABLE. The request at
   // 1 waits while interrupts are off, is taken at 6, and the loop then halts at 10. Cycles of
   // 10 ns put every change at ten times its cycle.
-  const Program program = program_of(
+  const image::Words program = program_of(
       {{0x00, {load(0, 0x01), load(0, 0x02), kEnable, jump(0x03)}}, {0xFF, {kReturniDisable}}});
   Stimulus stimulus;
   stimulus.interrupts = {1};
@@ -236,7 +236,7 @@ TEST(Vcd, PendingRequestAndPeriod) {
 
 TEST(Vcd, BackToBackOutputsKeepTheStrobeHigh) {
   using namespace word;
-  const Program program =
+  const image::Words program =
       program_of({{0x00, {load(1, 0x11), output(1, 0x01), output(1, 0x02), jump(0x03)}}});
   std::ostringstream out;
   VcdWriter vcd(out, "v");

@@ -126,18 +126,9 @@ TEST(DiagnosticsLines, GiveEveryReportWholeWithTheColumnOfItsField) {
 /// Keeps what it is told, as a language server would.
 class Recorder final : public ErrorSink {
  public:
-  struct Told {
-    std::string text;
-    std::size_t line;
-    std::size_t column;
-    std::size_t length;
-  };
-  void source_error(const Run&, const SourceError& error) override {
-    told.push_back({std::string(error.text), error.line, error.column, error.length});
-  }
-  void failure(const Run&, std::string_view, std::string_view) override {}
+  void report(const Run&, const ReportFact& report) override { told.push_back(report); }
 
-  std::vector<Told> told;
+  std::vector<ReportFact> told;
 };
 
 TEST(DiagnosticsLines, TellTheSinkTheFieldsPlaceAndLength) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "isa/text.h"
+
 namespace rovan {
 namespace {
 
@@ -58,12 +64,35 @@ TEST(Conversions, MatchTheirTables) {
   EXPECT_EQ("00", hex2(0));
   EXPECT_EQ("0A", hex2(10));
   EXPECT_EQ("FF", hex2(255));
-  EXPECT_EQ(255, hex_value("FF"));
-  EXPECT_EQ(10, hex_value("0A"));
-  EXPECT_EQ(7, hex_value("7"));
-  EXPECT_EQ(0, hex_value(""));
   for (int value = 0; value < 256; ++value)
-    EXPECT_EQ(value, hex_value(hex2(value)));
+    EXPECT_EQ(static_cast<std::uint64_t>(value),
+              isa::parse_hex(hex2(value), isa::HexLetters::upper_case));
+}
+
+TEST(Conversions, ReadHexadecimalInEitherCaseOrInUpperCaseAlone) {
+  constexpr std::optional<std::uint64_t> kNone;
+  const struct {
+    std::string_view text;
+    std::optional<std::uint64_t> either, upper;
+  } cases[] = {
+      {"FF", 255, 255},
+      {"0A", 10, 10},
+      {"7", 7, 7},
+      {"ff", 255, kNone},
+      {"0a", 10, kNone},
+      {"", kNone, kNone},
+      {"G1", kNone, kNone},
+      {"1 ", kNone, kNone},
+      {"FFFFFFFFFFFFFFFF", ~0ULL, ~0ULL},
+      {"10000000000000000", kNone, kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.either, isa::parse_hex(c.text));
+    EXPECT_EQ(c.upper, isa::parse_hex(c.text, isa::HexLetters::upper_case));
+  }
+  EXPECT_EQ(-1, isa::hex_digit_value('f', isa::HexLetters::upper_case));
+  EXPECT_EQ(15, isa::hex_digit_value('f'));
 }
 
 }  // namespace
