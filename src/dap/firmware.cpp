@@ -62,48 +62,15 @@ void take_facts(const RunFacts& facts, Firmware& firmware) {
   }
 }
 
-bool is_hex(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-/// The label and statement of each address, read from rovan-dis's text of `firmware.words`: a
-/// line "LABEL:  STATEMENT  ; AA  WWWW". A word no line places (a run of 0000 stepped over by
-/// ADDRESS) is shown as the filter of a wave viewer shows it.
-void disassemble_view(const std::string& text, Firmware& firmware) {
-  std::array<bool, isa::kMemorySize> placed{};
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    const std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-    const std::size_t semicolon = line.find(';');
-    if (semicolon == std::string_view::npos || line.size() < semicolon + 10)
-      continue;
-    const std::string_view address = line.substr(semicolon + 2, 2);
-    if (line.substr(semicolon, 2) != "; " || !is_hex(address) ||
-        line.substr(semicolon + 4, 2) != "  " || !is_hex(line.substr(semicolon + 6, 4)))
-      continue;
-    const auto at = static_cast<std::uint8_t>(std::stoi(std::string(address), nullptr, 16));
-    std::string_view statement = line.substr(0, semicolon);
-    std::string_view label;
-    if (const std::size_t colon = statement.find(':'); colon != std::string_view::npos) {
-      label = statement.substr(0, colon);
-      statement.remove_prefix(colon + 1);
-    }
-    while (!statement.empty() && statement.front() == ' ')
-      statement.remove_prefix(1);
-    while (!statement.empty() && statement.back() == ' ')
-      statement.remove_suffix(1);
-    firmware.symbol_at[at] = label;
-    firmware.statement_at[at] = statement;
-    placed[at] = true;
-  }
+/// The label and statement of each address as rovan-dis shows them; a word its source steps over
+/// (a run of 0000 passed by ADDRESS) as the filter of a wave viewer shows it.
+void disassemble_view(const dis::Disassembly& disassembly, Firmware& firmware) {
   for (std::size_t address = 0; address < isa::kMemorySize; ++address) {
-    if (placed[address])
+    if (const auto& shown = disassembly.shown[address]) {
+      firmware.symbol_at[address] = shown->label;
+      firmware.statement_at[address] = shown->statement;
       continue;
+    }
     const std::string statement =
         dis::filter_line(dis::FilterKind::instructions, isa::hex_word(firmware.words[address]), {});
     firmware.statement_at[address] = statement == "?" ? "" : statement;
@@ -166,7 +133,7 @@ Firmware firmware_from_source(const std::string& path, std::string text) {
   firmware.path = path;
   firmware.text = std::move(text);
   take_facts(facts, firmware);
-  disassemble_view(dis::disassemble(firmware.words, firmware.label_list, path).source, firmware);
+  disassemble_view(dis::disassemble(firmware.words, firmware.label_list, path), firmware);
   return firmware;
 }
 
@@ -185,14 +152,15 @@ Firmware load_firmware(const std::string& path, const std::string& labels_path) 
     std::vector<image::Label> labels;
     if (!labels_path.empty())
       labels = image::read_labels(labels_path);
-    firmware.text = dis::disassemble(firmware.words, labels, path).source;
+    const dis::Disassembly disassembly = dis::disassemble(firmware.words, labels, path);
+    firmware.text = disassembly.source;
     firmware.virtual_text = true;
     // The disassembly assembles to the image's words (a refused word stays a comment), so its
     // own assembly says where each address stands in it.
     const image::Words words = firmware.words;
     take_facts(assemble_in_memory(firmware.text), firmware);
     firmware.words = words;
-    disassemble_view(firmware.text, firmware);
+    disassemble_view(disassembly, firmware);
     return firmware;
   } catch (const image::ReadError& error) {
     throw LoadError{error.message()};

@@ -158,6 +158,7 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     const std::string comment =
         "; " + isa::hex_byte(static_cast<unsigned>(address)) + "  " + isa::hex_word(words[address]);
     if (refused) {
+      result.shown[address] = Shown{};
       result.refused.push_back({static_cast<std::uint8_t>(address), words[address]});
       out += comment + "  not an instruction\n";
       if (address + 1 < kWordCount)
@@ -167,10 +168,13 @@ Disassembly disassemble(const image::Words& words, const std::vector<image::Labe
     const std::string& statement = statements[address];
     const std::size_t blank = std::min(statement.find(' '), statement.size());
     const std::string label = shares_line ? here.back() + ":" : std::string();
-    out += padded(label, label_column) + padded(statement.substr(0, blank), kMnemonicColumn) +
-           padded(blank < statement.size() ? statement.substr(blank + 1) : std::string(),
-                  operand_column) +
-           comment + "\n";
+    std::string shown =
+        padded(statement.substr(0, blank), kMnemonicColumn) +
+        padded(blank < statement.size() ? statement.substr(blank + 1) : std::string(),
+               operand_column);
+    out += padded(label, label_column) + shown + comment + "\n";
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    result.shown[address] = Shown{shares_line ? here.back() : std::string(), std::move(shown)};
     counter = address + 1;
   }
   return result;

@@ -3,7 +3,9 @@
 // that turns a wave viewer's values into statements or `label+N` (`dis/filter.h`).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +21,18 @@ struct Refusal {
   std::uint16_t word = 0;
 };
 
+/// What the source shows at one address: the label its line carries, if any, and the statement as
+/// the line spells it (its columns kept, its ends trimmed; empty for a refused word).
+struct Shown {
+  std::string label;
+  std::string statement;
+};
+
 struct Disassembly {
   std::string source;  ///< lines ended by LF
   std::vector<Refusal> refused;
+  /// Each address's line; none for an address the source steps over with ADDRESS.
+  std::array<std::optional<Shown>, std::tuple_size_v<image::Words>> shown;
 };
 
 /// Source text that assembles to `words`, apart from the refused words. Every JUMP and CALL
