@@ -121,7 +121,7 @@ def main():
     met = all(abs(change) <= TOLERANCE for change in changes)
     print()
     print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
-    print(("met:    " if met else "MISSED: ") + f"every median within {TOLERANCE:.0%} of "
+    print(("met:    " if met else "MISSED: ") + f"every median within {TOLERANCE * 100:.0f} % of "
           f"{args.rev}'s (" + ", ".join(f"{change:+.1%}" for change in changes) + ")")
     sys.exit(0 if met else 1)
 
