@@ -7,6 +7,10 @@
 //     runs the floor program (without arguments) and the program in <dir>, one after the other,
 //     <pairs> times, the one that goes first alternating, with standard output on /dev/null;
 //     prints "<median floor seconds> <median program seconds> <median of the pairs' ratios>"
+//   measure versus <dir> <pairs> <old program> <new program> [arguments...]
+//     the same with two builds of one program, both given the arguments, and standard error on
+//     /dev/null as well (rovan-sim's stop line); prints "<median old seconds> <median new
+//     seconds> <median of the pairs' ratios, new over old>"
 //   measure copy <from> <to> <bytes to read> <bytes to write>
 //     reads <from> in blocks of 256 KiB, the assembler's own buffer size, starting over at its
 //     end, and writes those blocks to <to> until both counts are reached; prints
@@ -86,14 +90,15 @@ int run(int argc, char** argv) {
 }
 
 /// Wall seconds of one run of `argv` in `dir`; a run that fails ends the measuring.
-double time_once(const char* dir, char** argv) {
+double time_once(const char* dir, char* const* argv, bool quiet) {
   const auto start = Clock::now();
   const pid_t pid = ::fork();
   if (pid < 0)
     die("fork");
   if (pid == 0) {
     const int nothing = ::open("/dev/null", O_RDWR);
-    if (::chdir(dir) != 0 || nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(nothing, 1) < 0)
+    if (::chdir(dir) != 0 || nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(nothing, 1) < 0 ||
+        (quiet && ::dup2(nothing, 2) < 0))
       die("child");
     ::execv(argv[0], argv);
     die("exec");
@@ -117,30 +122,41 @@ double median(std::vector<double> values) {
 
 // Timed in pairs, one run of each right after the other, so that the load of a shared machine,
 // which comes and goes over seconds, weighs on both runs of a pair alike.
+void time_pairs(const char* dir, int pairs, char* const* first, char* const* second, bool quiet) {
+  std::vector<double> first_times;
+  std::vector<double> second_times;
+  std::vector<double> ratios;
+  for (int i = 0; i < pairs; ++i) {
+    double first_seconds = 0;
+    double second_seconds = 0;
+    if (i % 2 == 0) {
+      first_seconds = time_once(dir, first, quiet);
+      second_seconds = time_once(dir, second, quiet);
+    } else {
+      second_seconds = time_once(dir, second, quiet);
+      first_seconds = time_once(dir, first, quiet);
+    }
+    first_times.push_back(first_seconds);
+    second_times.push_back(second_seconds);
+    ratios.push_back(second_seconds / first_seconds);
+  }
+  std::printf("%.6f %.6f %.4f\n", median(first_times), median(second_times), median(ratios));
+}
+
 int pair(int argc, char** argv) {
   if (argc < 6)
     return 2;
-  const int pairs = std::atoi(argv[3]);
   char* floor_argv[] = {argv[4], nullptr};
-  char** program_argv = argv + 5;
-  std::vector<double> floor_times;
-  std::vector<double> program_times;
-  std::vector<double> ratios;
-  for (int i = 0; i < pairs; ++i) {
-    double floor_seconds = 0;
-    double program_seconds = 0;
-    if (i % 2 == 0) {
-      floor_seconds = time_once(argv[2], floor_argv);
-      program_seconds = time_once(argv[2], program_argv);
-    } else {
-      program_seconds = time_once(argv[2], program_argv);
-      floor_seconds = time_once(argv[2], floor_argv);
-    }
-    floor_times.push_back(floor_seconds);
-    program_times.push_back(program_seconds);
-    ratios.push_back(program_seconds / floor_seconds);
-  }
-  std::printf("%.6f %.6f %.4f\n", median(floor_times), median(program_times), median(ratios));
+  time_pairs(argv[2], std::atoi(argv[3]), floor_argv, argv + 5, false);
+  return 0;
+}
+
+int versus(int argc, char** argv) {
+  if (argc < 6)
+    return 2;
+  std::vector<char*> old_argv(argv + 4, argv + argc + 1);
+  old_argv.erase(old_argv.begin() + 1);  // the new program's name
+  time_pairs(argv[2], std::atoi(argv[3]), old_argv.data(), argv + 5, true);
   return 0;
 }
 
@@ -200,8 +216,10 @@ int main(int argc, char** argv) {
     return copy(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "pair") == 0)
     return pair(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "versus") == 0)
+    return versus(argc, argv);
   std::fprintf(stderr,
                "usage: measure run DIR CONSOLE PROGRAM [ARGS...] | copy FROM TO READ WRITE | "
-               "pair DIR PAIRS FLOOR PROGRAM [ARGS...]\n");
+               "pair DIR PAIRS FLOOR PROGRAM [ARGS...] | versus DIR PAIRS OLD NEW [ARGS...]\n");
   return 2;
 }
