@@ -568,6 +568,22 @@ Json Server::source_json() const {
           {"path", firmware_->path}};
 }
 
+void Server::place_at(const Json& breakpoint, std::uint8_t address, std::optional<std::size_t> line,
+                      std::vector<Guarded>& placed, Json& answer) const {
+  try {
+    placed.push_back(guard_of(breakpoint, address, *firmware_, line.value_or(SIZE_MAX)));
+  } catch (const ExpressionError& error) {
+    answer["message"] = error.message;
+    return;
+  }
+  answer["verified"] = true;
+  answer["instructionReference"] = "0x" + isa::hex_byte(address);
+  if (line) {
+    answer["line"] = client_line(*line);
+    answer["source"] = source_json();
+  }
+}
+
 Json Server::place_line_breakpoints(const Json& given) {
   std::vector<Guarded> placed;
   Json answers = Json::array();
@@ -577,15 +593,7 @@ Json Server::place_line_breakpoints(const Json& given) {
     if (line < 0) {
       answer["message"] = "no such line";
     } else if (const auto found = firmware_->instruction_from(static_cast<std::size_t>(line))) {
-      try {
-        placed.push_back(guard_of(breakpoint, found->second, *firmware_, found->first));
-        answer["verified"] = true;
-        answer["line"] = client_line(found->first);
-        answer["source"] = source_json();
-        answer["instructionReference"] = "0x" + isa::hex_byte(found->second);
-      } catch (const ExpressionError& error) {
-        answer["message"] = error.message;
-      }
+      place_at(breakpoint, found->second, found->first, placed, answer);
     } else {
       answer["message"] = "no instruction on this line or after it";
     }
@@ -660,18 +668,7 @@ Json Server::place_function_breakpoints(const Json& given) {
       cycles.insert(*cycle);
       answer["verified"] = true;
     } else if (const auto label = firmware_->labels.find(name); label != firmware_->labels.end()) {
-      const auto line = firmware_->line_of[label->second];
-      try {
-        placed.push_back(guard_of(breakpoint, label->second, *firmware_, line.value_or(SIZE_MAX)));
-        answer["verified"] = true;
-        answer["instructionReference"] = "0x" + isa::hex_byte(label->second);
-        if (line) {
-          answer["line"] = client_line(*line);
-          answer["source"] = source_json();
-        }
-      } catch (const ExpressionError& error) {
-        answer["message"] = error.message;
-      }
+      place_at(breakpoint, label->second, firmware_->line_of[label->second], placed, answer);
     } else {
       answer["message"] = "no label '" + name + "' (a label, or 'cycle N' with N in decimal)";
     }
@@ -703,18 +700,7 @@ Json Server::place_instruction_breakpoints(const Json& given) {
       offset = by->get<std::int64_t>();
     Json answer = {{"id", answers.size() + 1}, {"verified", false}};
     if (const std::optional<std::uint8_t> address = address_of(reference, offset)) {
-      const auto line = firmware_->line_of[*address];
-      try {
-        placed.push_back(guard_of(breakpoint, *address, *firmware_, line.value_or(SIZE_MAX)));
-        answer["verified"] = true;
-        answer["instructionReference"] = "0x" + isa::hex_byte(*address);
-        if (line) {
-          answer["line"] = client_line(*line);
-          answer["source"] = source_json();
-        }
-      } catch (const ExpressionError& error) {
-        answer["message"] = error.message;
-      }
+      place_at(breakpoint, *address, firmware_->line_of[*address], placed, answer);
     } else {
       answer["message"] = "not an address of program memory (00 to FF): '" + reference + "'";
     }

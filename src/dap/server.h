@@ -65,6 +65,10 @@ class Server {
   Json place_line_breakpoints(const Json& given);
   Json place_function_breakpoints(const Json& given);
   Json place_instruction_breakpoints(const Json& given);
+  /// Guards a breakpoint at `address` (shown at `line`, if any) by its condition, hit count and
+  /// log message, and says so in `answer`; a condition that does not read leaves it unverified.
+  void place_at(const Json& breakpoint, std::uint8_t address, std::optional<std::size_t> line,
+                std::vector<Guarded>& placed, Json& answer) const;
   void begin();
   void set_exception_breakpoints(const Json& request, const Json& arguments);
   /// Null places the filters on by default.
